@@ -1,0 +1,37 @@
+# GoogleTest for both builds and one helper to declare a test program.
+include(GoogleTest)
+enable_testing()
+
+if(WIN32)
+  # Built from Debian's sources with the cross compiler.
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  target_compile_options(gtest PRIVATE -w)
+  target_compile_options(gtest_main PRIVATE -w)
+  set(TM_GTEST_MAIN gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  set(TM_GTEST_MAIN GTest::gtest_main)
+endif()
+
+# tm_add_test(<name> SOURCES ... LIBS ... [LABELS ...]); label "threads" for tests
+# that also run under ThreadSanitizer.
+# Natively every test case becomes one ctest test; in the windows build each case
+# runs in Wine, named wine.<suite>.<case>.
+function(tm_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The ThreadSanitizer configuration builds only the tests labelled "threads".
+  if(TM_SANITIZE STREQUAL "tsan" AND NOT "threads" IN_LIST T_LABELS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${TM_GTEST_MAIN})
+  if(WIN32)
+    gtest_add_tests(TARGET ${name} TEST_PREFIX "wine." TEST_LIST cases)
+    set_tests_properties(${cases} PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 300)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  endif()
+endfunction()

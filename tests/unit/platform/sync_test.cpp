@@ -1,0 +1,75 @@
+// The re-entrant lock and the auto-reset event, with a second thread.
+#include <gtest/gtest.h>
+
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace {
+
+struct Shared {
+    CCritSec lock;
+    CEvent ready;
+    CEvent go;
+    int value = 0;
+};
+
+TEST(CritSec, IsReentrantAndExcludesOtherThreads) {
+    Shared s;
+    s.lock.Lock();
+    s.lock.Lock();  // a second Lock on the owning thread must not block
+    CThread t;
+    ASSERT_TRUE(t.Start(
+        [](void* p) {
+            Shared* s = static_cast<Shared*>(p);
+            s->ready.Set();
+            CAutoLock lock(&s->lock);
+            s->value = 2;
+        },
+        &s));
+    ASSERT_TRUE(s.ready.Wait(5000));
+    SleepMilliseconds(50);
+    s.value = 1;  // the other thread is blocked on the lock
+    s.lock.Unlock();
+    EXPECT_EQ(s.value, 1);
+    s.lock.Unlock();
+    t.Join();
+    EXPECT_EQ(s.value, 2);
+}
+
+TEST(Event, AutoResetReleasesOneWaitAndTimesOut) {
+    CEvent e;
+    EXPECT_FALSE(e.Wait(0));  // not signalled at creation
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));   // a signal set before the wait makes it return at once
+    EXPECT_FALSE(e.Wait(20)); // and is consumed by it
+    e.Set();
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_FALSE(e.Wait(0));  // two sets before a wait still release one wait
+}
+
+TEST(Event, ManualResetStaysSignalledUntilReset) {
+    CEvent e(true);
+    e.Set();
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_TRUE(e.Wait(0));
+    e.Reset();
+    EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(Event, WakesAWaitingThread) {
+    Shared s;
+    CThread t;
+    ASSERT_TRUE(t.Start(
+        [](void* p) {
+            Shared* s = static_cast<Shared*>(p);
+            s->value = s->go.Wait(10000) ? 1 : -1;
+        },
+        &s));
+    SleepMilliseconds(20);
+    s.go.Set();
+    t.Join();
+    EXPECT_EQ(s.value, 1);
+}
+
+}  // namespace
