@@ -366,6 +366,8 @@ struct REGPINMEDIUM {
     DWORD dw2;
 };
 
+enum { REG_PINFLAG_B_ZERO = 0x1, REG_PINFLAG_B_RENDERER = 0x2, REG_PINFLAG_B_MANY = 0x4, REG_PINFLAG_B_OUTPUT = 0x8 };
+
 struct REGFILTERPINS2 {
     DWORD dwFlags;
     UINT cInstances;
