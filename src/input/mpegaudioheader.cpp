@@ -1,0 +1,71 @@
+// CBitWriter and WriteMpegAudioHeader.
+#include "input/mpegaudioheader.h"
+
+#include <cstdint>
+#include <cstring>
+
+int CBitWriter::Attach(BYTE* pBuffer, DWORD cbBuffer) noexcept {
+    m_pBuffer = pBuffer;
+    m_cbSize = pBuffer ? cbBuffer : 0;
+    m_dwPosition = 0;
+    if (m_cbSize > 0) std::memset(m_pBuffer, 0, m_cbSize);
+    return 0;
+}
+
+void CBitWriter::PutBits(BYTE value, UINT count) noexcept {
+    if (count == 0 || count > 8) return;
+    // 64-bit arithmetic: 8 * size does not fit 32 bits for very large buffers.
+    if (uint64_t(m_dwPosition) + count > uint64_t(m_cbSize) * 8) return;
+    const UINT bits = value & ((1u << count) - 1);
+    const int shift = 8 - int(m_dwPosition % 8) - int(count);
+    BYTE* p = m_pBuffer + m_dwPosition / 8;
+    if (shift >= 0) {
+        p[0] = BYTE(p[0] | (bits << shift));
+    } else {
+        // The bits straddle a byte boundary. The next byte is still zero, since
+        // the writer only appends into a buffer that Attach cleared.
+        p[0] = BYTE(p[0] | (bits >> -shift));
+        p[1] = BYTE(bits << (8 + shift));
+    }
+    m_dwPosition += count;
+}
+
+namespace {
+
+// Index of the sampling frequency in the MPEG-4 audio table; 15 for any other rate.
+BYTE SamplingFrequencyIndex(DWORD sampleRate) {
+    static const DWORD kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                   22050, 16000, 12000, 11025, 8000,  7350};
+    for (BYTE i = 0; i < sizeof(kRates) / sizeof(kRates[0]); ++i) {
+        if (kRates[i] == sampleRate) return i;
+    }
+    return 15;
+}
+
+// Layer as the frame header's layer field codes it (11 Layer I, 10 Layer II,
+// 01 Layer III); 0 for a layer outside 1..3.
+BYTE LayerCode(int layer) {
+    switch (layer) {
+    case 1: return 3;
+    case 2: return 2;
+    case 3: return 1;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool WriteMpegAudioHeader(CBitWriter& writer, int channels, DWORD sampleRate, bool mpeg1, int layer) noexcept {
+    const BYTE index = SamplingFrequencyIndex(sampleRate);
+    if (channels < 0 || channels > 6) return false;
+    writer.PutBits(29, 5);  // object type
+    writer.PutBits(index, 4);
+    if (index == 15) return false;
+    writer.PutBits(BYTE(channels), 4);
+    const BYTE layerCode = LayerCode(layer);
+    if (layerCode == 0) return false;
+    writer.PutBits(mpeg1 ? 1 : 0, 1);
+    writer.PutBits(layerCode, 2);
+    writer.PutBits(0, 5);
+    return true;
+}
