@@ -24,7 +24,6 @@ void CGraphEvents::BeginRun(const std::vector<IBaseFilter*>& renderers) {
     m_setRenderers.clear();
     for (IBaseFilter* pRenderer : renderers) m_setRenderers.insert(reinterpret_cast<LONG_PTR>(pRenderer));
     m_setCompleted.clear();
-    m_nAnonymousCompletions = 0;
     m_bComplete = false;
     m_lCompletionCode = 0;
 }
@@ -40,12 +39,9 @@ void CGraphEvents::Notify(LONG lEventCode, LONG_PTR lParam1, LONG_PTR lParam2) {
 }
 
 void CGraphEvents::CountCompletionLocked(LONG_PTR lRenderer) {
-    if (m_setRenderers.count(lRenderer))
-        m_setCompleted.insert(lRenderer);
-    else
-        ++m_nAnonymousCompletions;
-    if (m_bComplete || m_setRenderers.empty()) return;
-    if (m_setCompleted.size() + m_nAnonymousCompletions < m_setRenderers.size()) return;
+    if (!m_setRenderers.count(lRenderer)) return;
+    m_setCompleted.insert(lRenderer);
+    if (m_bComplete || m_setCompleted.size() < m_setRenderers.size()) return;
     QueueLocked(EC_COMPLETE, S_OK, 0);
     CompleteLocked(EC_COMPLETE);
 }

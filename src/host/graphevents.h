@@ -2,9 +2,10 @@
 // completion of a run, and the default handling of EC_COMPLETE. Thread-safe: Notify
 // may come from any streaming thread while the control thread waits.
 //
-// Default handling: each renderer's EC_COMPLETE is counted, not queued; once every
-// renderer of the run has notified, one EC_COMPLETE (S_OK, 0) is queued and the run is
-// complete. EC_ERRORABORT and EC_USERABORT are queued and complete the run as well.
+// Default handling: EC_COMPLETE is counted, not queued; once every renderer of the
+// run has notified it (the second parameter naming the renderer; repeats and senders
+// that are not renderers of the run count for nothing), one EC_COMPLETE (S_OK, 0) is
+// queued and the run is complete. A run without renderers never completes this way. EC_ERRORABORT and EC_USERABORT are queued and complete the run as well.
 // With the default handling of EC_COMPLETE cancelled, each EC_COMPLETE is queued as
 // it comes and completes nothing. Every other event is queued.
 #pragma once
@@ -62,8 +63,7 @@ private:
     std::deque<CQueuedEvent> m_queue;
     CEvent m_evQueued{true};
     std::set<LONG_PTR> m_setRenderers;
-    std::set<LONG_PTR> m_setCompleted;
-    size_t m_nAnonymousCompletions = 0;  // EC_COMPLETE from senders not known as renderers
+    std::set<LONG_PTR> m_setCompleted;  // renderers that have notified EC_COMPLETE
     bool m_bComplete = false;
     LONG m_lCompletionCode = 0;
     bool m_bDefaultComplete = true;
