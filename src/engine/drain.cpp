@@ -1,0 +1,74 @@
+// The interleaver: queued packets leave in start time order across all inputs, as
+// long as no connected input that has not ended could still send an earlier one;
+// end of stream goes downstream once every connected input has ended.
+#include <cstring>
+
+#include "base/mediatype.h"
+#include "filter/mpeg4mux.h"
+
+void CMpeg4Mux::DrainQueues() {
+    CAutoLock receiveLock(&m_csReceive);
+    if (IsPassThrough()) return;
+    for (;;) {
+        CMpeg4MuxInputPin* pChoice = nullptr;
+        {
+            CAutoLock lock(&m_csFilter);
+            for (CMpeg4MuxInputPin* pInput : m_InputPins) {
+                if (!pInput->IsConnected()) continue;
+                const QueuedSample* pHead = pInput->QueueHead();
+                if (!pHead) {
+                    if (!pInput->IsEndOfStream()) return;  // its next packet could be earlier
+                    continue;
+                }
+                if (!pChoice || pHead->start < pChoice->QueueHead()->start) pChoice = pInput;
+            }
+        }
+        if (!pChoice) return;
+        if (!SendQueuedSample(pChoice)) return;
+    }
+}
+
+bool CMpeg4Mux::SendQueuedSample(CMpeg4MuxInputPin* pInput) {
+    QueuedSample* pRecord = pInput->QueueHead();
+    IMediaSample* pOut = nullptr;
+    REFERENCE_TIME tStart = pRecord->start, tStop = pRecord->stop;
+    if (FAILED(m_OutputPin.GetDeliveryBuffer(&pOut, &tStart, &tStop, 0))) {
+        pInput->RemoveQueueHead();  // the packet is lost
+        return false;
+    }
+    BYTE* pBuffer = nullptr;
+    pOut->GetPointer(&pBuffer);
+    pOut->SetActualDataLength(0);
+    pOut->SetTime(&tStart, &tStop);
+    m_tLastDelivered = pRecord->start;
+    if (pRecord->mediaTime == 0)
+        pOut->SetMediaTime(nullptr, nullptr);
+    else
+        pOut->SetMediaTime(&pRecord->mediaTime, &pRecord->mediaTime);
+    pOut->SetSyncPoint(pRecord->syncPoint ? TRUE : FALSE);
+    // Never write past the buffer: a packet that does not fit is not sent.
+    const bool bFits = pBuffer && pRecord->packetSize <= pOut->GetSize();
+    if (bFits) {
+        std::memcpy(pBuffer, pRecord->packet, static_cast<size_t>(pRecord->packetSize));
+        pOut->SetActualDataLength(pRecord->packetSize);
+    }
+    if (pRecord->mediaType) {
+        pInput->SetMediaType(static_cast<const CMediaType*>(pRecord->mediaType));
+        CMediaType mt;
+        if (SUCCEEDED(m_OutputPin.GetMediaType(0, &mt))) pOut->SetMediaType(&mt);
+    }
+    if (bFits) m_OutputPin.Deliver(pOut);
+    pOut->Release();
+    pInput->RemoveQueueHead();
+    return true;
+}
+
+HRESULT CMpeg4Mux::DeliverEndOfStreamIfAllEnded() {
+    {
+        CAutoLock lock(&m_csFilter);
+        for (CMpeg4MuxInputPin* pInput : m_InputPins)
+            if (pInput->IsConnected() && !pInput->IsEndOfStream()) return S_OK;
+    }
+    if (CMuxStatisticsCallback* pCallback = Callback()) pCallback->OnEndOfStreams();
+    return m_OutputPin.DeliverEndOfStream();
+}

@@ -1,0 +1,212 @@
+// The filter object: construction and destruction, interface lookup, pins and the
+// input list, state changes, and the settings, status, statistics and version
+// interfaces.
+#include "filter/mpeg4mux.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/strings.h"
+#include "stream/muxguids.h"
+
+CUnknown* CMpeg4Mux::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
+    return new (std::nothrow) CMpeg4Mux(pUnk, phr);
+}
+
+CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr)
+    : CBaseFilter(nullptr, pUnk, &m_csFilter, CLSID_Mpeg4Mux), m_OutputPin(nullptr, this, phr, L"Output") {
+    try {
+        m_InputPins.reserve(MUX_MAX_INPUT_PINS);
+    } catch (...) {
+        // The list then grows on demand; AddInputPin copes with a failure.
+    }
+    AddInputPin();
+    Reset();
+    CreateSeekingPassThru();
+}
+
+CMpeg4Mux::~CMpeg4Mux() {
+    ReleaseInputPins();
+    m_Tracks.Clear();
+}
+
+STDMETHODIMP CMpeg4Mux::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    if (riid == IID_IMpeg4MuxSettings) return GetInterface(static_cast<IMpeg4MuxSettings*>(this), ppv);
+    if (riid == IID_IMpeg4MuxVersion) return GetInterface(static_cast<IMpeg4MuxVersion*>(this), ppv);
+    if (riid == IID_IMpeg4MuxStatus) return GetInterface(static_cast<IMpeg4MuxStatus*>(this), ppv);
+    if (riid == IID_IMpeg4MuxStatistics) return GetInterface(static_cast<IMpeg4MuxStatistics*>(this), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// ---- pins and the input list ------------------------------------------------------
+
+int CMpeg4Mux::GetPinCount() { return m_nInputPins + 1; }
+
+CBasePin* CMpeg4Mux::GetPin(int n) {
+    if (n == 0) return &m_OutputPin;
+    return GetInputPin(n - 1);
+}
+
+CMpeg4MuxInputPin* CMpeg4Mux::GetInputPin(int i) {
+    if (i < 0 || i >= m_nInputPins) return nullptr;
+    return m_InputPins[static_cast<size_t>(i)];
+}
+
+CMpeg4MuxInputPin* CMpeg4Mux::CreateInputPin() {
+    const int number = ++m_nLastPinNumber;
+    const std::wstring name = FormatNumberedName(L"Input", number);
+    HRESULT hr = S_OK;
+    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, &hr, name.c_str(), number);
+    if (!pPin) return nullptr;
+    if (FAILED(hr)) {
+        delete pPin;
+        return nullptr;
+    }
+    static_cast<IPin*>(pPin)->AddRef();  // the list's reference
+    return pPin;
+}
+
+bool CMpeg4Mux::AddInputPin() {
+    CMpeg4MuxInputPin* pPin = CreateInputPin();
+    if (!pPin) return false;
+    try {
+        m_InputPins.push_back(pPin);
+    } catch (...) {
+        delete pPin;  // never listed: nothing else refers to it yet
+        return false;
+    }
+    ++m_nInputPins;
+    return true;
+}
+
+int CMpeg4Mux::CountFreeInputs() {
+    int nFree = 0;
+    for (CMpeg4MuxInputPin* pPin : m_InputPins)
+        if (!pPin->IsConnected()) ++nFree;
+    return nFree;
+}
+
+void CMpeg4Mux::ReleaseInputPins() {
+    // A release that drops a pin's last reference removes it from the list, so
+    // walk a copy.
+    const std::vector<CMpeg4MuxInputPin*> pins = m_InputPins;
+    for (CMpeg4MuxInputPin* pPin : pins) static_cast<IPin*>(pPin)->Release();
+    m_InputPins.clear();
+    m_nInputPins = 0;
+}
+
+HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
+    auto it = std::find(m_InputPins.begin(), m_InputPins.end(), pPin);
+    if (it != m_InputPins.end()) {
+        if (pPin->IsSeekingPin()) {
+            pPin->SetSeekingPin(false);
+            delete m_OutputPin.m_pSeekPassThru;
+            m_OutputPin.m_pSeekPassThru = nullptr;
+        }
+        m_InputPins.erase(it);
+        delete pPin;
+        --m_nInputPins;
+        IncrementPinVersion();
+    }
+    return CreateSeekingPassThru();
+}
+
+HRESULT CMpeg4Mux::CreateSeekingPassThru() {
+    if (m_nInputPins < 1) return S_OK;
+    if (m_OutputPin.m_pSeekPassThru) return S_OK;
+    HRESULT hr = S_OK;
+    CMpeg4MuxInputPin* pFirst = GetInputPin(0);
+    m_OutputPin.m_pSeekPassThru = new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst));
+    pFirst->SetSeekingPin(true);
+    if (!m_OutputPin.m_pSeekPassThru) return E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        delete m_OutputPin.m_pSeekPassThru;
+        m_OutputPin.m_pSeekPassThru = nullptr;
+        return hr;
+    }
+    return S_OK;
+}
+
+// ---- the track registry -------------------------------------------------------------
+
+void CMpeg4Mux::SetTrack(LONG streamId, LONG streamType, DWORD rate, LONG width, LONG height, LONG configSize,
+                         const BYTE* config) {
+    CAutoLock lock(&m_csFilter);
+    m_Tracks.SetTrack(streamId, streamType, rate, width, height, configSize, config);
+}
+
+void CMpeg4Mux::RemoveTrack(LONG streamId) {
+    CAutoLock lock(&m_csFilter);
+    m_Tracks.RemoveTrack(streamId);
+}
+
+size_t CMpeg4Mux::WriteTrackTable(BYTE* pBuffer) {
+    CAutoLock lock(&m_csFilter);
+    return m_Tracks.WriteTrackTable(pBuffer);
+}
+
+// ---- state changes ---------------------------------------------------------------------
+
+STDMETHODIMP CMpeg4Mux::Stop() {
+    CAutoLock lock(&m_csFilter);
+    CBaseFilter::Stop();
+    m_State = State_Stopped;
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::Pause() {
+    CAutoLock lock(&m_csFilter);
+    return CBaseFilter::Pause();
+}
+
+STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
+    CAutoLock lock(&m_csFilter);
+    HRESULT hr = CBaseFilter::Run(tStart);
+    for (CMpeg4MuxInputPin* pPin : m_InputPins)
+        if (pPin->IsConnected()) pPin->ResetLastStart();
+    return hr;
+}
+
+// ---- settings, status, statistics, version -----------------------------------------
+
+STDMETHODIMP CMpeg4Mux::SetPassThrough(BYTE bPassThrough) {
+    if (m_State != State_Stopped) return E_FAIL;
+    m_bPassThrough = bPassThrough;
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::GetPassThrough(BYTE* pbPassThrough) {
+    if (!pbPassThrough) return E_POINTER;
+    *pbPassThrough = m_bPassThrough;
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::GetStatus() { return m_Status; }
+
+STDMETHODIMP CMpeg4Mux::GetStatistics(ULONGLONG* pTotalBits, ULONGLONG* pSampleCount) {
+    if (!pTotalBits || !pSampleCount) return E_POINTER;
+    *pTotalBits = TotalBits();
+    *pSampleCount = SampleCount();
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::SetStatisticsCallback(CMuxStatisticsCallback* pCallback) {
+    SetCallback(pCallback);
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) {
+    if (!ppCallback) return E_POINTER;
+    *ppCallback = Callback();
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::GetVersionLabel(char* pszLabel, int cbLabel) {
+    char keyword[1024];
+    std::memset(keyword, 0, sizeof keyword);
+    std::strncpy(keyword, GetVersionKeyword(), sizeof keyword - 1);
+    return ParseVersionLabel(keyword, pszLabel, cbLabel);
+}

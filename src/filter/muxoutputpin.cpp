@@ -1,0 +1,62 @@
+// The output pin: its one media type, its buffer numbers, and reconnection through
+// the graph when the track table has grown.
+#include "filter/muxoutputpin.h"
+
+#include "filter/mpeg4mux.h"
+#include "stream/outputmediatype.h"
+
+CMpeg4MuxOutputPin::CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName)
+    : CBaseOutputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName), m_pMux(pMux) {}
+
+CMpeg4MuxOutputPin::~CMpeg4MuxOutputPin() {
+    delete m_pSeekPassThru;
+    m_pSeekPassThru = nullptr;
+}
+
+HRESULT CMpeg4MuxOutputPin::CheckMediaType(const CMediaType* pmt) {
+    CAutoLock lock(m_pLock);
+    if (!pmt) return E_POINTER;
+    return IsOutputMediaType(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CMpeg4MuxOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType) {
+    CAutoLock lock(m_pLock);
+    if (iPosition < 0) return E_INVALIDARG;
+    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
+    if (!pMediaType) return E_POINTER;
+    COutputMediaType type;
+    HRESULT hr = type.Build(m_pMux->Tracks());
+    if (FAILED(hr)) return hr;
+    return pMediaType->Set(type.Type());
+}
+
+HRESULT CMpeg4MuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
+    pProp->cBuffers = 1;
+    pProp->cbBuffer = MUX_OUTPUT_BUFFER_SIZE;
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
+    if (FAILED(hr)) return hr;
+    if (actual.cBuffers < 1 || actual.cbBuffer < MUX_OUTPUT_BUFFER_SIZE) return E_FAIL;
+    m_cbBuffer = actual.cbBuffer;
+    return S_OK;
+}
+
+HRESULT CMpeg4MuxOutputPin::BreakConnect() {
+    m_cbBuffer = MUX_OUTPUT_BUFFER_SIZE;
+    return CBaseOutputPin::BreakConnect();
+}
+
+HRESULT CMpeg4Mux::ReconnectOutput() {
+    if (!m_OutputPin.IsConnected()) return S_OK;
+    IFilterGraph* pGraph = GetFilterGraph();
+    if (!pGraph) return E_FAIL;
+    IFilterGraph2* pGraph2 = nullptr;
+    HRESULT hr;
+    if (SUCCEEDED(pGraph->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&pGraph2))) && pGraph2) {
+        hr = pGraph2->ReconnectEx(static_cast<IPin*>(&m_OutputPin), nullptr);
+        pGraph2->Release();
+    } else {
+        hr = pGraph->Reconnect(static_cast<IPin*>(&m_OutputPin));
+    }
+    return hr;
+}

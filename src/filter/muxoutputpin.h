@@ -1,0 +1,41 @@
+// CMpeg4MuxOutputPin: the filter's single output, "Output". It offers and accepts
+// only the multiplexed stream type (whose format block is the current track table),
+// negotiates one 4,000,000-byte buffer, and holds the seeking pass-through object.
+#pragma once
+
+#include <atomic>
+
+#include "base/outputpin.h"
+#include "base/pospassthru.h"
+
+class CMpeg4Mux;
+
+inline constexpr LONG MUX_OUTPUT_BUFFER_SIZE = 4000000;  // the one output buffer, and the longest packet
+
+class CMpeg4MuxOutputPin : public CBaseOutputPin {
+public:
+    CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName);
+    // Deletes the seeking pass-through object if it is still there.
+    ~CMpeg4MuxOutputPin() override;
+
+    // S_OK for the three identifiers of the multiplexed stream type, else
+    // VFW_E_TYPE_NOT_ACCEPTED; the format block is not looked at.
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // Position 0: the multiplexed stream type with the track table of the moment;
+    // VFW_S_NO_MORE_ITEMS above, E_INVALIDARG below.
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+    // One buffer of 4,000,000 bytes with the peer's alignment and prefix; E_FAIL
+    // when the allocator grants less.
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+    HRESULT BreakConnect() override;
+
+    // The usable size of one output buffer: what the allocator granted, or the
+    // requested size while no allocator is negotiated.
+    LONG BufferSize() const { return m_cbBuffer.load(); }
+
+    CPosPassThru* m_pSeekPassThru = nullptr;  // owned by the filter's rules; bound to the first input
+
+private:
+    CMpeg4Mux* const m_pMux;  // the owning filter; no reference
+    std::atomic<LONG> m_cbBuffer{MUX_OUTPUT_BUFFER_SIZE};
+};

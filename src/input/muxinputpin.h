@@ -1,0 +1,95 @@
+// CMpeg4MuxInputPin: one input stream of the multiplexer, "Input<n>" with stream id
+// n. It judges and analyses its media type (CInputFormat), puts its track into the
+// filter's registry, queues its packets (queued mode) or paces and delivers them
+// (pass-through mode), and counts its own references so that surplus unconnected
+// inputs disappear when released.
+#pragma once
+
+#include <atomic>
+
+#include "base/inputpin.h"
+#include "engine/queuedsample.h"
+#include "input/inputformat.h"
+#include "platform/sync.h"
+
+class CMpeg4Mux;
+
+class CMpeg4MuxInputPin : public CBaseInputPin {
+public:
+    // Made by the filter's CreateInputPin with the pin's name and stream id; the
+    // base class reports a failure through phr.
+    CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName, int streamId);
+    // Closes the event, frees the format records and the queued samples.
+    ~CMpeg4MuxInputPin() override;
+
+    // The pin's own reference count, under the filter lock; a reference does not
+    // keep the filter alive. The last release removes the pin from the filter, and
+    // so does a release to 1 while another unconnected input exists.
+    STDMETHODIMP_(ULONG) NonDelegatingAddRef() override;
+    STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
+
+    // Media types: accepted by (major type, subtype); the agreed type analysed.
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT SetMediaType(const CMediaType* pmt) override;
+    // Proposes nothing: S_FALSE for every position.
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+
+    // Connection: the track goes into the registry, the output is reconnected and a
+    // new free input is added when needed; Disconnect takes the track out.
+    HRESULT CompleteConnect(IPin* pReceivePin) override;
+    HRESULT BreakConnect() override;
+    STDMETHODIMP Disconnect() override;
+
+    // Leaving the stopped state clears the end-of-stream mark.
+    HRESULT Active() override;
+
+    // Streaming, on the upstream streaming thread.
+    STDMETHODIMP Receive(IMediaSample* pSample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+    STDMETHODIMP QueryInternalConnections(IPin** apPin, ULONG* nPin) override;
+
+    // Puts this input's description into the filter's track registry; S_OK.
+    HRESULT UpdateTrack();
+    // Signals the wake-up event when the minimum has passed the start time this
+    // input waits for.
+    void WakeIfPassed(REFERENCE_TIME tMinimum);
+
+    int StreamId() const { return m_StreamId; }
+    bool IsEndOfStream() const { return m_bEndOfStream.load() != FALSE; }
+    bool IsSeekingPin() const { return m_bSeekingPin != FALSE; }
+    void SetSeekingPin(bool bSeeking) { m_bSeekingPin = bSeeking; }
+    REFERENCE_TIME LastStart() const { return m_tLastStart.load(); }
+    void ResetLastStart() { m_tLastStart.store(0); }
+    const CInputFormat& Format() const { return m_Format; }
+
+    // The queue, under the receive lock: the oldest packet (or null), taking it off.
+    QueuedSample* QueueHead() const { return m_pQueueHead; }
+    void RemoveQueueHead();
+
+private:
+    HRESULT ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop, const BYTE* pData,
+                          LONG cbData);
+    HRESULT ReceivePassThrough(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+                               const BYTE* pData, LONG cbData);
+    HRESULT FrameIntoSample(IMediaSample* pOut, IMediaSample* pIn, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+                            const BYTE* pData, LONG cbData, bool bTypeChange);
+    void Pace(REFERENCE_TIME tStart);
+    LONGLONG TimeValue(REFERENCE_TIME tStart) const;
+    LONG HeaderLength() const;
+    void AppendQueued(QueuedSample* pSample);
+    void DisposeQueue();
+
+    CMpeg4Mux* const m_pMux;        // the owning filter; no reference
+    std::atomic<BOOL> m_bEndOfStream{FALSE};  // end of stream taken on this input (read unlocked by Receive)
+    BOOL m_bSeekingPin = FALSE;     // the seeking pass-through is bound to this input
+    const int m_StreamId;           // stream id, the number in the pin's name
+    LONG m_cPinRef = 0;             // the pin's own reference count
+    CInputFormat m_Format;          // m_StreamType, m_bTimeBlock, the records, the configuration
+    std::atomic<REFERENCE_TIME> m_tLastStart{0};  // latest start passed on in pass-through mode
+    QueuedSample* m_pQueueHead = nullptr;         // owned chain of queued packets
+    QueuedSample* m_pQueueTail = nullptr;
+    CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
+    REFERENCE_TIME m_tWakeTime = -1;              // start time waited for; -1 when none
+};
