@@ -108,6 +108,11 @@ TEST_F(ClassTableTest, ModuleRegistersItselfAndItsClassIsCreated) {
     std::wstring path;
     ASSERT_EQ(S_OK, HostGetServerPath(CLSID_HostTestObject, &path));
     EXPECT_EQ(kModulePath, path);
+    // The module reached the filter mapper through CoCreateInstance.
+    std::vector<HostFilterEntry> filters = HostListCategoryFilters(CLSID_LegacyAmFilterCategory);
+    ASSERT_EQ(1u, filters.size());
+    EXPECT_EQ(CLSID_HostTestObject, filters[0].clsid);
+    EXPECT_EQ(static_cast<DWORD>(MERIT_UNLIKELY), filters[0].dwMerit);
 
     IPersist* pPersist = nullptr;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_HostTestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IPersist,
@@ -120,6 +125,7 @@ TEST_F(ClassTableTest, ModuleRegistersItselfAndItsClassIsCreated) {
 
     ASSERT_EQ(S_OK, HostUnregisterModule(kModulePath));
     EXPECT_FALSE(RegistryKeyExists(L"CLSID\\" + GuidToString(CLSID_HostTestObject)));
+    EXPECT_TRUE(HostListCategoryFilters(CLSID_LegacyAmFilterCategory).empty());
     void* pv = nullptr;
     EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_HostTestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &pv));
 }

@@ -1,6 +1,8 @@
 // A tiny server module for the host tests: the four entry points and one class
 // (IPersist, aggregatable). DllRegisterServer writes its InprocServer32 key through
-// the host's RegistrySetString, which the module resolves from the test executable.
+// the host's RegistrySetString and registers the class as a filter through the host's
+// filter mapper; the module resolves both RegistrySetString and CoCreateInstance from
+// the test executable.
 #include <atomic>
 
 #include "platform/registry.h"
@@ -93,8 +95,6 @@ CTestFactory g_factory;
 
 std::wstring ServerKey() { return L"CLSID\\" + GuidToString(CLSID_HostTestObject); }
 
-}  // namespace
-
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -104,15 +104,37 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
 
 STDAPI DllCanUnloadNow() { return g_cObjects == 0 ? S_OK : S_FALSE; }
 
+// Registers or unregisters the class as a filter in the default category through the
+// filter mapper, which the module creates with the executable's CoCreateInstance.
+HRESULT UpdateFilterRegistration(bool bRegister) {
+    IFilterMapper2* pMapper = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  reinterpret_cast<void**>(&pMapper));
+    if (FAILED(hr)) return hr;
+    REGFILTER2 rf2 = {};
+    rf2.dwVersion = 2;
+    rf2.dwMerit = MERIT_UNLIKELY;
+    hr = bRegister ? pMapper->RegisterFilter(CLSID_HostTestObject, L"Host test object", nullptr, nullptr, nullptr, &rf2)
+                   : pMapper->UnregisterFilter(nullptr, nullptr, CLSID_HostTestObject);
+    pMapper->Release();
+    return hr;
+}
+
+}  // namespace
+
 STDAPI DllRegisterServer() {
     HRESULT hr = RegistrySetString(ServerKey(), nullptr, L"Host test object");
     if (FAILED(hr)) return hr;
     std::wstring path = GetModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
     if (path.empty()) return E_FAIL;
-    return RegistrySetString(ServerKey() + L"\\InprocServer32", nullptr, path);
+    hr = RegistrySetString(ServerKey() + L"\\InprocServer32", nullptr, path);
+    if (FAILED(hr)) return hr;
+    return UpdateFilterRegistration(true);
 }
 
 STDAPI DllUnregisterServer() {
-    HRESULT hr = RegistryDeleteTree(ServerKey());
+    HRESULT hr = UpdateFilterRegistration(false);
+    if (FAILED(hr)) return hr;
+    hr = RegistryDeleteTree(ServerKey());
     return FAILED(hr) ? hr : S_OK;
 }
