@@ -71,16 +71,16 @@ class CByteReader {
 public:
     explicit CByteReader(const std::vector<BYTE>& bytes) : m_bytes(bytes) {}
     bool Dword(DWORD* pValue) {
-        if (m_bytes.size() - m_pos < 4) return false;
+        if (m_bytes.size() - m_nPos < 4) return false;
         *pValue = 0;
-        for (int i = 0; i < 4; ++i) *pValue |= static_cast<DWORD>(m_bytes[m_pos + i]) << (8 * i);
-        m_pos += 4;
+        for (int i = 0; i < 4; ++i) *pValue |= static_cast<DWORD>(m_bytes[m_nPos + i]) << (8 * i);
+        m_nPos += 4;
         return true;
     }
     bool Guid(GUID* pGuid) {
-        if (m_bytes.size() - m_pos < sizeof(GUID)) return false;
-        std::memcpy(pGuid, &m_bytes[m_pos], sizeof(GUID));
-        m_pos += sizeof(GUID);
+        if (m_bytes.size() - m_nPos < sizeof(GUID)) return false;
+        std::memcpy(pGuid, &m_bytes[m_nPos], sizeof(GUID));
+        m_nPos += sizeof(GUID);
         return true;
     }
     bool String(std::wstring* pText) {
@@ -95,12 +95,12 @@ public:
         return true;
     }
     // True when count items of cbItem bytes each can still be read.
-    bool Fits(DWORD count, size_t cbItem) const { return count <= (m_bytes.size() - m_pos) / cbItem; }
-    bool AtEnd() const { return m_pos == m_bytes.size(); }
+    bool Fits(DWORD count, size_t cbItem) const { return count <= (m_bytes.size() - m_nPos) / cbItem; }
+    bool AtEnd() const { return m_nPos == m_bytes.size(); }
 
 private:
     const std::vector<BYTE>& m_bytes;
-    size_t m_pos = 0;
+    size_t m_nPos = 0;
 };
 
 void WritePin(const HostFilterPin& pin, CByteWriter* pOut) {

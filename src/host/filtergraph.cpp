@@ -59,7 +59,7 @@ STDMETHODIMP_(ULONG) CFilterGraph::Release() {
 
 bool CFilterGraph::NameTaken(const std::wstring& name) const {
     for (const CGraphFilter& entry : m_filters)
-        if (entry.name == name) return true;
+        if (entry.m_szName == name) return true;
     return false;
 }
 
@@ -76,7 +76,7 @@ std::wstring CFilterGraph::UniqueName(LPCWSTR pName) const {
 
 std::vector<IBaseFilter*> CFilterGraph::Filters() const {
     std::vector<IBaseFilter*> filters;
-    for (const CGraphFilter& entry : m_filters) filters.push_back(entry.pFilter);
+    for (const CGraphFilter& entry : m_filters) filters.push_back(entry.m_pFilter);
     return filters;
 }
 
@@ -102,7 +102,7 @@ void DisconnectPins(IBaseFilter* pFilter) {
 }  // namespace
 
 void CFilterGraph::RemoveAt(size_t index) {
-    IBaseFilter* pFilter = m_filters[index].pFilter;
+    IBaseFilter* pFilter = m_filters[index].m_pFilter;
     m_filters.erase(m_filters.begin() + static_cast<std::ptrdiff_t>(index));
     DisconnectPins(pFilter);
     pFilter->JoinFilterGraph(nullptr, nullptr);
@@ -129,7 +129,7 @@ STDMETHODIMP CFilterGraph::RemoveFilter(IBaseFilter* pFilter) {
     if (!pFilter) return E_POINTER;
     CAutoLock lock(&m_csGraph);
     for (size_t i = 0; i < m_filters.size(); ++i) {
-        if (m_filters[i].pFilter != pFilter) continue;
+        if (m_filters[i].m_pFilter != pFilter) continue;
         RemoveAt(i);
         return S_OK;
     }
@@ -147,9 +147,9 @@ STDMETHODIMP CFilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilte
     if (!pName) return E_POINTER;
     CAutoLock lock(&m_csGraph);
     for (const CGraphFilter& entry : m_filters) {
-        if (entry.name != pName) continue;
-        *ppFilter = entry.pFilter;
-        entry.pFilter->AddRef();
+        if (entry.m_szName != pName) continue;
+        *ppFilter = entry.m_pFilter;
+        entry.m_pFilter->AddRef();
         return S_OK;
     }
     return VFW_E_NOT_FOUND;

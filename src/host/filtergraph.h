@@ -108,8 +108,8 @@ public:
 
 private:
     struct CGraphFilter {
-        IBaseFilter* pFilter;  // one reference held by the graph
-        std::wstring name;
+        IBaseFilter* m_pFilter;  // one reference held by the graph
+        std::wstring m_szName;
     };
 
     virtual ~CFilterGraph();

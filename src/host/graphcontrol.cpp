@@ -7,9 +7,9 @@ void CFilterGraph::BeginRun() {
     std::vector<IBaseFilter*> renderers;
     for (const CGraphFilter& entry : m_filters) {
         IAMFilterMiscFlags* pFlags = nullptr;
-        if (FAILED(entry.pFilter->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&pFlags))) || !pFlags)
+        if (FAILED(entry.m_pFilter->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&pFlags))) || !pFlags)
             continue;
-        if (pFlags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_RENDERER) renderers.push_back(entry.pFilter);
+        if (pFlags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_RENDERER) renderers.push_back(entry.m_pFilter);
         pFlags->Release();
     }
     m_events.BeginRun(renderers);
@@ -54,7 +54,7 @@ STDMETHODIMP CFilterGraph::GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* Stat
     HRESULT hrResult = S_OK;
     for (const CGraphFilter& entry : m_filters) {
         FILTER_STATE fs;
-        HRESULT hr = entry.pFilter->GetState(dwMilliSecsTimeout, &fs);
+        HRESULT hr = entry.m_pFilter->GetState(dwMilliSecsTimeout, &fs);
         if (FAILED(hr)) return hr;
         if (hr == VFW_S_STATE_INTERMEDIATE) hrResult = hr;
     }
@@ -91,7 +91,7 @@ STDMETHODIMP CFilterGraph::SetSyncSource(IReferenceClock* pClock) {
     m_pClock = pClock;
     HRESULT hrResult = S_OK;
     for (const CGraphFilter& entry : m_filters) {
-        HRESULT hr = entry.pFilter->SetSyncSource(pClock);
+        HRESULT hr = entry.m_pFilter->SetSyncSource(pClock);
         if (FAILED(hr) && SUCCEEDED(hrResult)) hrResult = hr;
     }
     return hrResult;

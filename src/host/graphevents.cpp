@@ -72,9 +72,9 @@ bool CGraphEvents::GetEvent(DWORD dwMilliseconds, LONG* plCode, LONG_PTR* plPara
     CQueuedEvent event = m_queue.front();
     m_queue.pop_front();
     if (m_queue.empty()) m_evQueued.Reset();
-    *plCode = event.lCode;
-    *plParam1 = event.lParam1;
-    *plParam2 = event.lParam2;
+    *plCode = event.m_lCode;
+    *plParam1 = event.m_lParam1;
+    *plParam2 = event.m_lParam2;
     return true;
 }
 

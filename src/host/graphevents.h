@@ -49,9 +49,9 @@ public:
 
 private:
     struct CQueuedEvent {
-        LONG lCode;
-        LONG_PTR lParam1;
-        LONG_PTR lParam2;
+        LONG m_lCode;
+        LONG_PTR m_lParam1;
+        LONG_PTR m_lParam2;
     };
 
     void QueueLocked(LONG lCode, LONG_PTR lParam1, LONG_PTR lParam2);
