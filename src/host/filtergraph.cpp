@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "host/enumfilters.h"
+#include "host/graphpins.h"
 
 HRESULT CreateHostFilterGraph(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -82,21 +83,24 @@ std::vector<IBaseFilter*> CFilterGraph::Filters() const {
 
 namespace {
 
-// Breaks every connection of the filter's pins, at both ends.
+// Breaks every connection of the filter's pins, at both ends. A filter may add or
+// remove pins when one is disconnected, so the pins are read again until none is
+// connected (a bounded number of times).
 void DisconnectPins(IBaseFilter* pFilter) {
-    IEnumPins* pEnum = nullptr;
-    if (FAILED(pFilter->EnumPins(&pEnum)) || !pEnum) return;
-    IPin* pPin = nullptr;
-    while (pEnum->Next(1, &pPin, nullptr) == S_OK) {
-        IPin* pPeer = nullptr;
-        if (pPin->ConnectedTo(&pPeer) == S_OK && pPeer) {
+    const int kMaxPasses = 8;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        bool bDisconnected = false;
+        std::vector<IPin*> pins = SnapshotPins(pFilter);
+        for (IPin* pPin : pins) {
+            IPin* pPeer = nullptr;
+            if (pPin->ConnectedTo(&pPeer) != S_OK || !pPeer) continue;
             pPeer->Disconnect();
-            pPin->Disconnect();
+            if (pPin->Disconnect() == S_OK) bDisconnected = true;
             pPeer->Release();
         }
-        pPin->Release();
+        ReleasePins(&pins);
+        if (!bDisconnected) return;
     }
-    pEnum->Release();
 }
 
 }  // namespace

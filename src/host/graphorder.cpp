@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/graphpins.h"
+
 namespace {
 
 // The filter that owns the pin connected to pPin, if pPin is a connected output;
@@ -21,17 +23,14 @@ IBaseFilter* DownstreamFilterOf(IPin* pPin) {
 // The filters directly downstream of pFilter (references released: identities only).
 std::vector<IBaseFilter*> DownstreamFilters(IBaseFilter* pFilter) {
     std::vector<IBaseFilter*> result;
-    IEnumPins* pEnum = nullptr;
-    if (FAILED(pFilter->EnumPins(&pEnum)) || !pEnum) return result;
-    IPin* pPin = nullptr;
-    while (pEnum->Next(1, &pPin, nullptr) == S_OK) {
+    std::vector<IPin*> pins = SnapshotPins(pFilter);
+    for (IPin* pPin : pins) {
         IBaseFilter* pDown = DownstreamFilterOf(pPin);
-        pPin->Release();
         if (!pDown) continue;
         result.push_back(pDown);
         pDown->Release();
     }
-    pEnum->Release();
+    ReleasePins(&pins);
     return result;
 }
 

@@ -38,7 +38,7 @@ namespace {
 // A snapshot of a filter's pins; holds one reference on each.
 class CFakeEnumPins : public IEnumPins {
 public:
-    explicit CFakeEnumPins(const std::vector<IPin*>& pins) : m_pins(pins) {
+    CFakeEnumPins(const std::vector<IPin*>& pins, std::atomic<int>* pOutOfSync) : m_pins(pins), m_pOutOfSync(pOutOfSync) {
         for (IPin* pPin : m_pins) pPin->AddRef();
     }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
@@ -60,6 +60,11 @@ public:
         return cRef;
     }
     STDMETHODIMP Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) override {
+        if (pcFetched) *pcFetched = 0;
+        if (m_nPos > 0 && *m_pOutOfSync > 0) {  // pins "changed" after the first was read
+            --*m_pOutOfSync;
+            return VFW_E_ENUM_OUT_OF_SYNC;
+        }
         ULONG n = 0;
         while (n < cPins && m_nPos < m_pins.size()) {
             ppPins[n] = m_pins[m_nPos++];
@@ -83,6 +88,7 @@ private:
 
     std::atomic<ULONG> m_cRef{1};
     std::vector<IPin*> m_pins;
+    std::atomic<int>* m_pOutOfSync;  // the filter's count of out-of-sync answers to give
     size_t m_nPos = 0;
 };
 
@@ -243,7 +249,7 @@ STDMETHODIMP CFakeFilter::GetSyncSource(IReferenceClock** pClock) {
 STDMETHODIMP CFakeFilter::EnumPins(IEnumPins** ppEnum) {
     std::vector<IPin*> pins;
     for (const auto& pPin : m_pins) pins.push_back(pPin.get());
-    *ppEnum = new CFakeEnumPins(pins);
+    *ppEnum = new CFakeEnumPins(pins, &m_nOutOfSync);
     return S_OK;
 }
 

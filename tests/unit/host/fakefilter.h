@@ -115,6 +115,9 @@ public:
     void SetGetStateResult(HRESULT hr) { m_hrGetState = hr; }
     // What Run answers.
     void SetRunResult(HRESULT hr) { m_hrRun = hr; }
+    // The next nTimes calls of Next on the filter's pin enumerators answer
+    // VFW_E_ENUM_OUT_OF_SYNC, as when pins came or went.
+    void SetEnumOutOfSync(int nTimes) { m_nOutOfSync = nTimes; }
 
 private:
     virtual ~CFakeFilter();
@@ -130,4 +133,5 @@ private:
     std::atomic<FILTER_STATE> m_state{State_Stopped};
     HRESULT m_hrGetState = S_OK;
     HRESULT m_hrRun = S_OK;
+    std::atomic<int> m_nOutOfSync{0};
 };

@@ -131,6 +131,30 @@ TEST_F(GraphTest, ReleasingTheGraphStopsAndReleasesConnectedFilters) {
     EXPECT_EQ(1u, pSink->RefCount());
 }
 
+TEST_F(GraphTest, PinsAreReadAgainWhenTheEnumeratorFallsOutOfSync) {
+    CFakeFilter* pSource = Add("src");
+    CFakeFilter* pSink = Add("sink", true);
+    pSource->AddPin(PINDIR_INPUT, "Unused");
+    CFakePin* pOut = pSource->AddPin(PINDIR_OUTPUT, "Out");
+    CFakePin* pIn = pSink->AddPin(PINDIR_INPUT, "In");
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(pOut, pIn, nullptr));
+
+    // The order of a state change still finds the connection.
+    pSource->SetEnumOutOfSync(2);
+    ASSERT_EQ(S_OK, m_pControl->Pause());
+    EXPECT_EQ((std::vector<std::string>{"Pause sink", "Pause src"}), m_log.Starting("Pause"));
+    ASSERT_EQ(S_OK, m_pControl->Stop());
+
+    // Removal still disconnects, and no reference is left behind.
+    pSource->SetEnumOutOfSync(3);
+    pSink->SetEnumOutOfSync(3);
+    ReleaseGraph();
+    EXPECT_EQ(nullptr, pOut->Peer());
+    EXPECT_EQ(nullptr, pIn->Peer());
+    EXPECT_EQ(1u, pSource->RefCount());
+    EXPECT_EQ(1u, pSink->RefCount());
+}
+
 TEST_F(GraphTest, GraphAnswersItsInterfacesWithOneIdentity) {
     const IID* iids[] = {&IID_IFilterGraph, &IID_IGraphBuilder, &IID_IFilterGraph2, &IID_IMediaControl,
                          &IID_IMediaEvent, &IID_IMediaEventSink, &IID_IMediaFilter, &IID_IPersist};
