@@ -140,6 +140,7 @@ STDMETHODIMP CFakePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     for (uint32_t id : m_refused)
         if (id == pmt->subtype.Data1) return VFW_E_TYPE_NOT_ACCEPTED;
     SetPeer(pConnector, *pmt);
+    if (m_onConnected) m_onConnected();
     return S_OK;
 }
 

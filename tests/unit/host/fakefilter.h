@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +64,9 @@ public:
     void RefuseType(uint32_t id) { m_refused.push_back(id); }
     // The type Connect proposes when the caller gives none.
     void SetPreferredType(uint32_t id) { m_preferredType = id; }
+    // Called once ReceiveConnection has accepted a connection, as a filter's
+    // CompleteConnect runs (e.g. to have another of its pins reconnected).
+    void SetOnConnected(std::function<void()> onConnected) { m_onConnected = std::move(onConnected); }
 
 private:
     std::string Label() const;
@@ -75,6 +79,7 @@ private:
     AM_MEDIA_TYPE m_mt = {};
     std::vector<uint32_t> m_refused;
     uint32_t m_preferredType = 1;
+    std::function<void()> m_onConnected;
 };
 
 class CFakeFilter : public IBaseFilter, public IAMFilterMiscFlags {

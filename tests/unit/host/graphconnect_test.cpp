@@ -75,6 +75,28 @@ TEST_F(GraphConnectTest, ReconnectExDisconnectsBothEndsAndConnectsAgainWithTheNe
     }
 }
 
+TEST_F(GraphConnectTest, AFilterCanHaveItsOutputReconnectedWhileItsInputConnects) {
+    // mux.Out is connected to sink.In; when src connects to mux.In, the mux has its
+    // output reconnected from inside that connection, on the same thread.
+    CFakeFilter* pMux = Add("mux");
+    CFakePin* pMuxIn = pMux->AddPin(PINDIR_INPUT, "In");
+    CFakePin* pMuxOut = pMux->AddPin(PINDIR_OUTPUT, "Out");
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(pMuxOut, m_pIn, nullptr));
+    HRESULT hrReconnect = E_FAIL;
+    pMuxIn->SetOnConnected([&] {
+        pMuxOut->SetPreferredType(6);
+        hrReconnect = m_pGraph->ReconnectEx(pMuxOut, nullptr);
+    });
+    m_log.Clear();
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pOut, pMuxIn, nullptr));
+    EXPECT_EQ(S_OK, hrReconnect);
+    EXPECT_EQ((std::vector<std::string>{"Connect src.Out 1", "Receive mux.In 1", "Disconnect sink.In",
+                                        "Disconnect mux.Out", "Connect mux.Out 6", "Receive sink.In 6"}),
+              m_log.Lines());
+    EXPECT_EQ(6u, m_pIn->ConnectedTypeId());
+    EXPECT_EQ(1u, pMuxIn->ConnectedTypeId());
+}
+
 TEST_F(GraphConnectTest, ReconnectUsesNoMediaType) {
     AM_MEDIA_TYPE first = FakeType(3);
     ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pOut, m_pIn, &first));
