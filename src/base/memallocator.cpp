@@ -1,0 +1,196 @@
+// CMemAllocator: equal buffers in one block, blocking GetBuffer, lazy decommit.
+#include "base/memallocator.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "base/mediasample.h"
+
+namespace {
+
+LONGLONG AlignUp(LONGLONG value, LONG alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+// A single block larger than this is refused rather than attempted.
+const LONGLONG kMaxBlock = 0x7FFFFFFF;
+
+}  // namespace
+
+CMemAllocator::CMemAllocator(const WCHAR* pName, IUnknown* pUnk, HRESULT* phr)
+    : CUnknown(pName ? pName : L"CMemAllocator", pUnk) {
+    if (phr && !m_evFree.IsValid()) *phr = E_OUTOFMEMORY;
+}
+
+CMemAllocator::~CMemAllocator() {
+    m_bCommitted = false;
+    FreeMemory();
+}
+
+STDMETHODIMP CMemAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IMemAllocator)) return GetInterface(static_cast<IMemAllocator*>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) {
+    if (!pRequest || !pActual) return E_POINTER;
+    CAutoLock lock(&m_csAllocator);
+    if (m_bCommitted) return VFW_E_ALREADY_COMMITTED;
+    if (!AllSamplesFree()) return VFW_E_BUFFERS_OUTSTANDING;
+    LONG align = pRequest->cbAlign;
+    if (align <= 0 || (align & (align - 1)) != 0) return VFW_E_BADALIGN;
+    if (pRequest->cBuffers < 0 || pRequest->cbBuffer < 0 || pRequest->cbPrefix < 0) return E_INVALIDARG;
+
+    LONGLONG prefixSpan = AlignUp(pRequest->cbPrefix, align);
+    LONGLONG stride = AlignUp(prefixSpan + pRequest->cbBuffer, align);
+    if (pRequest->cBuffers > 0 && stride > (kMaxBlock - align) / pRequest->cBuffers) return E_OUTOFMEMORY;
+
+    m_lCount = pRequest->cBuffers;
+    m_lAlignment = align;
+    m_lPrefix = pRequest->cbPrefix;
+    m_lSize = static_cast<LONG>(stride - prefixSpan);
+    pActual->cBuffers = m_lCount;
+    pActual->cbBuffer = m_lSize;
+    pActual->cbAlign = m_lAlignment;
+    pActual->cbPrefix = m_lPrefix;
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::GetProperties(ALLOCATOR_PROPERTIES* pProps) {
+    if (!pProps) return E_POINTER;
+    CAutoLock lock(&m_csAllocator);
+    pProps->cBuffers = m_lCount;
+    pProps->cbBuffer = m_lSize;
+    pProps->cbAlign = m_lAlignment;
+    pProps->cbPrefix = m_lPrefix;
+    return S_OK;
+}
+
+HRESULT CMemAllocator::AllocateMemory() {
+    if (m_lCount <= 0 || m_lSize <= 0) return VFW_E_SIZENOTSET;
+    // Properties changed since the last commit: the old buffers go first.
+    FreeMemory();
+    LONGLONG prefixSpan = AlignUp(m_lPrefix, m_lAlignment);
+    LONGLONG stride = prefixSpan + m_lSize;
+    size_t cbTotal = static_cast<size_t>(stride * m_lCount + m_lAlignment);
+    m_pMemory = static_cast<BYTE*>(std::malloc(cbTotal));
+    if (!m_pMemory) return E_OUTOFMEMORY;
+    uintptr_t base = reinterpret_cast<uintptr_t>(m_pMemory);
+    base = (base + static_cast<uintptr_t>(m_lAlignment) - 1) / static_cast<uintptr_t>(m_lAlignment) *
+           static_cast<uintptr_t>(m_lAlignment);
+    BYTE* pAligned = reinterpret_cast<BYTE*>(base);
+    for (LONG i = 0; i < m_lCount; ++i) {
+        BYTE* pData = pAligned + stride * i + prefixSpan;
+        CMediaSample* pSample = new (std::nothrow) CMediaSample(this, pData, m_lSize);
+        if (!pSample) {
+            FreeMemory();
+            return E_OUTOFMEMORY;
+        }
+        m_Samples.push_back(pSample);
+        m_FreeSamples.push_back(pSample);
+    }
+    return S_OK;
+}
+
+void CMemAllocator::FreeMemory() {
+    for (CMediaSample* pSample : m_Samples) delete pSample;
+    m_Samples.clear();
+    m_FreeSamples.clear();
+    std::free(m_pMemory);
+    m_pMemory = nullptr;
+    m_bDecommitInProgress = false;
+}
+
+STDMETHODIMP CMemAllocator::Commit() {
+    CAutoLock lock(&m_csAllocator);
+    if (m_bCommitted) return S_OK;
+    if (m_bDecommitInProgress) {
+        // Samples are still out: keep the buffers that exist.
+        m_bDecommitInProgress = false;
+        m_bCommitted = true;
+        return S_OK;
+    }
+    if (m_lCount <= 0 || m_lSize <= 0) return VFW_E_SIZENOTSET;
+    if (m_Samples.empty() || static_cast<LONG>(m_Samples.size()) != m_lCount || !m_pMemory) {
+        HRESULT hr = AllocateMemory();
+        if (FAILED(hr)) return hr;
+    }
+    m_bCommitted = true;
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::Decommit() {
+    CAutoLock lock(&m_csAllocator);
+    if (!m_bCommitted) return S_OK;
+    m_bCommitted = false;
+    if (AllSamplesFree())
+        FreeMemory();
+    else
+        m_bDecommitInProgress = true;
+    if (m_lWaiting > 0) m_evFree.Set();
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* /*pStartTime*/,
+                                      REFERENCE_TIME* /*pEndTime*/, DWORD dwFlags) {
+    if (!ppBuffer) return E_POINTER;
+    *ppBuffer = nullptr;
+    CMediaSample* pSample = nullptr;
+    for (;;) {
+        {
+            CAutoLock lock(&m_csAllocator);
+            if (!m_bCommitted) {
+                // Pass the wake-up on to the next waiter, if any.
+                if (m_lWaiting > 0) m_evFree.Set();
+                return VFW_E_NOT_COMMITTED;
+            }
+            if (!m_FreeSamples.empty()) {
+                pSample = m_FreeSamples.back();
+                m_FreeSamples.pop_back();
+                if (m_lWaiting > 0 && !m_FreeSamples.empty()) m_evFree.Set();
+                pSample->ResetProperties();
+                pSample->SetReference(1);
+                // An outstanding sample keeps its allocator alive.
+                AddRef();
+                break;
+            }
+            if (dwFlags & AM_GBF_NOWAIT) return VFW_E_TIMEOUT;
+            ++m_lWaiting;
+        }
+        m_evFree.Wait(INFINITE);
+        CAutoLock lock(&m_csAllocator);
+        --m_lWaiting;
+    }
+    *ppBuffer = pSample;
+    return S_OK;
+}
+
+STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
+    if (!pBuffer) return E_POINTER;
+    {
+        CAutoLock lock(&m_csAllocator);
+        CMediaSample* pSample = static_cast<CMediaSample*>(pBuffer);
+        bool bOurs = std::find(m_Samples.begin(), m_Samples.end(), pSample) != m_Samples.end();
+        bool bFree = std::find(m_FreeSamples.begin(), m_FreeSamples.end(), pSample) != m_FreeSamples.end();
+        if (!bOurs || bFree) return E_INVALIDARG;
+        m_FreeSamples.push_back(pSample);
+        if (m_lWaiting > 0) m_evFree.Set();
+        if (m_bDecommitInProgress && AllSamplesFree()) FreeMemory();
+    }
+    // The reference that GetBuffer took for the sample; may delete this allocator.
+    Release();
+    return S_OK;
+}
+
+HRESULT CreateMemAllocator(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (pUnkOuter && !IsEqualGUID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    HRESULT hr = S_OK;
+    CMemAllocator* pAllocator = new (std::nothrow) CMemAllocator(nullptr, pUnkOuter, &hr);
+    if (!pAllocator) return E_OUTOFMEMORY;
+    pAllocator->NonDelegatingAddRef();
+    if (SUCCEEDED(hr)) hr = pAllocator->NonDelegatingQueryInterface(riid, ppv);
+    pAllocator->NonDelegatingRelease();
+    return hr;
+}

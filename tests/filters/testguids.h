@@ -1,0 +1,9 @@
+// Class ids of the test filters (private to the tests).
+#pragma once
+
+#include "platform/platform.h"
+
+// {6D3A1E50-7C1B-4F0E-9C55-2B9E1A7D0001}
+inline constexpr GUID CLSID_TestSource = {0x6d3a1e50, 0x7c1b, 0x4f0e, {0x9c, 0x55, 0x2b, 0x9e, 0x1a, 0x7d, 0x00, 0x01}};
+// {6D3A1E50-7C1B-4F0E-9C55-2B9E1A7D0002}
+inline constexpr GUID CLSID_TestRenderer = {0x6d3a1e50, 0x7c1b, 0x4f0e, {0x9c, 0x55, 0x2b, 0x9e, 0x1a, 0x7d, 0x00, 0x02}};

@@ -1,0 +1,239 @@
+// CTestSource: configured media types and samples, delivered on its own thread.
+#include "testsource.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "testguids.h"
+
+// ---- the output pin ---------------------------------------------------------------------
+
+CTestSourcePin::CTestSourcePin(CTestSource* pSource, CCritSec* pLock, HRESULT* phr)
+    : CBaseOutputPin(L"CTestSourcePin", pSource, pLock, phr, L"Output"), m_pSource(pSource) {}
+
+STDMETHODIMP CTestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IMediaSeeking)) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CTestSourcePin::CheckMediaType(const CMediaType* pmt) {
+    for (const CMediaType& offered : m_pSource->m_MediaTypes) {
+        if (IsEqualGUID(offered.majortype, pmt->majortype) && IsEqualGUID(offered.subtype, pmt->subtype) &&
+            IsEqualGUID(offered.formattype, pmt->formattype))
+            return S_OK;
+    }
+    return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CTestSourcePin::GetMediaType(int iPosition, CMediaType* pMediaType) {
+    if (iPosition < 0) return E_INVALIDARG;
+    if (static_cast<size_t>(iPosition) >= m_pSource->m_MediaTypes.size()) return S_FALSE;
+    return pMediaType->Set(m_pSource->m_MediaTypes[static_cast<size_t>(iPosition)]);
+}
+
+HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
+    LONG cbNeeded = std::max<LONG>(m_pSource->LargestSample(), 1);
+    pProp->cBuffers = std::max<LONG>(pProp->cBuffers, 1);
+    pProp->cbBuffer = std::max<LONG>(pProp->cbBuffer, cbNeeded);
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
+    if (FAILED(hr)) return hr;
+    if (actual.cBuffers < 1 || actual.cbBuffer < cbNeeded) return E_FAIL;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetCapabilities(DWORD* pCapabilities) {
+    if (!pCapabilities) return E_POINTER;
+    *pCapabilities = m_pSource->m_dwSeekingCaps;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::CheckCapabilities(DWORD* pCapabilities) {
+    if (!pCapabilities) return E_POINTER;
+    DWORD dwAsked = *pCapabilities;
+    *pCapabilities = dwAsked & m_pSource->m_dwSeekingCaps;
+    if (*pCapabilities == dwAsked) return S_OK;
+    return *pCapabilities ? S_FALSE : E_FAIL;
+}
+
+STDMETHODIMP CTestSourcePin::IsFormatSupported(const GUID* pFormat) {
+    if (!pFormat) return E_POINTER;
+    return IsEqualGUID(*pFormat, TIME_FORMAT_MEDIA_TIME) ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CTestSourcePin::QueryPreferredFormat(GUID* pFormat) { return GetTimeFormat(pFormat); }
+
+STDMETHODIMP CTestSourcePin::GetTimeFormat(GUID* pFormat) {
+    if (!pFormat) return E_POINTER;
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::IsUsingTimeFormat(const GUID* pFormat) { return IsFormatSupported(pFormat); }
+
+STDMETHODIMP CTestSourcePin::SetTimeFormat(const GUID* pFormat) {
+    if (!pFormat) return E_POINTER;
+    return IsEqualGUID(*pFormat, TIME_FORMAT_MEDIA_TIME) ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP CTestSourcePin::GetDuration(LONGLONG* pDuration) {
+    if (!pDuration) return E_POINTER;
+    *pDuration = m_pSource->m_tDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetStopPosition(LONGLONG* pStop) {
+    if (!pStop) return E_POINTER;
+    *pStop = m_pSource->m_tStopPosition;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetCurrentPosition(LONGLONG* pCurrent) {
+    if (!pCurrent) return E_POINTER;
+    *pCurrent = m_pSource->m_tCurrentPosition;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                               const GUID* pSourceFormat) {
+    if (!pTarget) return E_POINTER;
+    bool bTargetOk = !pTargetFormat || IsEqualGUID(*pTargetFormat, TIME_FORMAT_MEDIA_TIME);
+    bool bSourceOk = !pSourceFormat || IsEqualGUID(*pSourceFormat, TIME_FORMAT_MEDIA_TIME);
+    if (!bTargetOk || !bSourceOk) return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                                          DWORD dwStopFlags) {
+    if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) {
+        if (!pCurrent) return E_POINTER;
+        m_pSource->m_tCurrentPosition = *pCurrent;
+    }
+    if ((dwStopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) {
+        if (!pStop) return E_POINTER;
+        m_pSource->m_tStopPosition = *pStop;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+    if (pCurrent) *pCurrent = m_pSource->m_tCurrentPosition;
+    if (pStop) *pStop = m_pSource->m_tStopPosition;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
+    if (pEarliest) *pEarliest = 0;
+    if (pLatest) *pLatest = m_pSource->m_tDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::SetRate(double dRate) {
+    if (dRate <= 0.0) return E_INVALIDARG;
+    m_pSource->m_dRate = dRate;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetRate(double* pdRate) {
+    if (!pdRate) return E_POINTER;
+    *pdRate = m_pSource->m_dRate;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetPreroll(LONGLONG* pllPreroll) {
+    if (!pllPreroll) return E_POINTER;
+    *pllPreroll = 0;
+    return S_OK;
+}
+
+// ---- the filter -------------------------------------------------------------------------
+
+CTestSource::CTestSource(IUnknown* pUnk)
+    : CBaseFilter(L"CTestSource", pUnk, &m_csFilter, CLSID_TestSource), m_OutputPin(this, &m_csFilter, nullptr) {}
+
+CTestSource::~CTestSource() {
+    m_bStopRequested = true;
+    m_Thread.Join();
+}
+
+CBasePin* CTestSource::GetPin(int n) { return n == 0 ? &m_OutputPin : nullptr; }
+
+STDMETHODIMP CTestSource::Stop() {
+    m_bStopRequested = true;
+    HRESULT hr;
+    {
+        CAutoLock lock(&m_csFilter);
+        // Decommitting the allocator ends a GetDeliveryBuffer that waits.
+        hr = CBaseFilter::Stop();
+    }
+    m_Thread.Join();
+    return hr;
+}
+
+STDMETHODIMP CTestSource::Pause() {
+    CAutoLock lock(&m_csFilter);
+    bool bWasStopped = m_State == State_Stopped;
+    HRESULT hr = CBaseFilter::Pause();
+    if (FAILED(hr) || !bWasStopped || !m_OutputPin.IsConnected()) return hr;
+    m_Thread.Join();
+    m_bStopRequested = false;
+    m_nDelivered = 0;
+    m_hrStream = S_OK;
+    m_hrEndOfStream = S_OK;
+    m_evDone.Reset();
+    if (!m_Thread.Start(&CTestSource::StreamProc, this)) return E_OUTOFMEMORY;
+    return hr;
+}
+
+void CTestSource::StreamProc(void* pContext) { static_cast<CTestSource*>(pContext)->Stream(); }
+
+void CTestSource::Stream() {
+    for (const TestSample& sample : m_Samples) {
+        if (m_bStopRequested) break;
+        HRESULT hr = DeliverOne(sample);
+        if (hr != S_OK) {
+            m_hrStream = hr;
+            break;
+        }
+        ++m_nDelivered;
+    }
+    if (!m_bStopRequested && m_hrStream == S_OK) m_hrEndOfStream = m_OutputPin.DeliverEndOfStream();
+    m_evDone.Set();
+}
+
+HRESULT CTestSource::DeliverOne(const TestSample& sample) {
+    REFERENCE_TIME tStart = sample.tStart;
+    REFERENCE_TIME tStop = sample.tStop;
+    IMediaSample* pOut = nullptr;
+    HRESULT hr = m_OutputPin.GetDeliveryBuffer(&pOut, &tStart, &tStop, 0);
+    if (FAILED(hr)) return hr;
+    BYTE* pData = nullptr;
+    hr = pOut->GetPointer(&pData);
+    LONG cb = static_cast<LONG>(sample.bytes.size());
+    if (SUCCEEDED(hr) && cb > pOut->GetSize()) hr = VFW_E_BUFFER_OVERFLOW;
+    if (SUCCEEDED(hr)) {
+        if (cb) std::memcpy(pData, sample.bytes.data(), sample.bytes.size());
+        hr = pOut->SetActualDataLength(cb);
+    }
+    if (SUCCEEDED(hr)) hr = sample.bHasTime ? pOut->SetTime(&tStart, sample.bNoStopTime ? nullptr : &tStop)
+                                            : pOut->SetTime(nullptr, nullptr);
+    if (SUCCEEDED(hr) && sample.bHasMediaTime) {
+        LONGLONG llStart = sample.llMediaStart;
+        LONGLONG llStop = sample.llMediaStop;
+        hr = pOut->SetMediaTime(&llStart, &llStop);
+    }
+    if (SUCCEEDED(hr)) hr = pOut->SetSyncPoint(sample.bSyncPoint ? TRUE : FALSE);
+    if (SUCCEEDED(hr)) hr = pOut->SetDiscontinuity(sample.bDiscontinuity ? TRUE : FALSE);
+    if (SUCCEEDED(hr) && sample.bHasMediaType) hr = pOut->SetMediaType(const_cast<CMediaType*>(&sample.mediaType));
+    if (SUCCEEDED(hr)) hr = m_OutputPin.Deliver(pOut);
+    pOut->Release();
+    return hr;
+}
+
+LONG CTestSource::LargestSample() const {
+    size_t cbLargest = 0;
+    for (const TestSample& sample : m_Samples) cbLargest = std::max(cbLargest, sample.bytes.size());
+    return static_cast<LONG>(cbLargest);
+}

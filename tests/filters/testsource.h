@@ -1,0 +1,108 @@
+// CTestSource: a source filter for tests. One output pin ("Output") offers a
+// configured list of media types and delivers a configured list of samples on a
+// streaming thread of its own, started when the filter leaves the stopped state,
+// then end of stream. The pin offers IMediaSeeking with a configured duration.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "base/basefilter.h"
+#include "base/outputpin.h"
+#include "platform/thread.h"
+#include "testsample.h"
+
+class CTestSource;
+
+// The source's output pin, with its seeking interface.
+class CTestSourcePin : public CBaseOutputPin, public IMediaSeeking {
+public:
+    CTestSourcePin(CTestSource* pSource, CCritSec* pLock, HRESULT* phr);
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Accepts a type equal in major type, subtype and format type to one offered.
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The configured types in order, S_FALSE after the last.
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+    // At least one buffer, each at least as large as the largest configured sample.
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+
+    // IMediaSeeking in TIME_FORMAT_MEDIA_TIME only, over the source's settings.
+    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
+    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
+    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
+    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                   const GUID* pSourceFormat) override;
+    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                              DWORD dwStopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
+    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
+    STDMETHODIMP SetRate(double dRate) override;
+    STDMETHODIMP GetRate(double* pdRate) override;
+    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
+
+private:
+    CTestSource* m_pSource;
+};
+
+class CTestSource : public CBaseFilter {
+public:
+    // Created with no reference: the creator AddRefs it. pUnk may aggregate it.
+    explicit CTestSource(IUnknown* pUnk = nullptr);
+    ~CTestSource() override;
+
+    // Settings, made while the filter is stopped and unconnected.
+    void SetMediaTypes(const std::vector<CMediaType>& types) { m_MediaTypes = types; }
+    void SetSamples(const std::vector<TestSample>& samples) { m_Samples = samples; }
+    void SetDuration(LONGLONG tDuration) { m_tDuration = tDuration; m_tStopPosition = tDuration; }
+    void SetSeekingCapabilities(DWORD dwCaps) { m_dwSeekingCaps = dwCaps; }
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+    CTestSourcePin* OutputPin() { return &m_OutputPin; }
+
+    // Pause from the stopped state starts the streaming thread when the output is
+    // connected; Stop decommits (which ends a waiting delivery) and joins it.
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+
+    // After the streaming thread ended: samples delivered with S_OK, the first
+    // failure of the run (S_OK when none) and the result of DeliverEndOfStream.
+    int DeliveredCount() const { return m_nDelivered; }
+    HRESULT StreamResult() const { return m_hrStream; }
+    HRESULT EndOfStreamResult() const { return m_hrEndOfStream; }
+    // Waits (at most dwMilliseconds) for the streaming thread to finish its list.
+    bool WaitForStreamDone(DWORD dwMilliseconds) { return m_evDone.Wait(dwMilliseconds); }
+
+private:
+    friend class CTestSourcePin;
+    static void StreamProc(void* pContext);
+    void Stream();
+    HRESULT DeliverOne(const TestSample& sample);
+    LONG LargestSample() const;
+
+    CCritSec m_csFilter;
+    CTestSourcePin m_OutputPin;
+    std::vector<CMediaType> m_MediaTypes;
+    std::vector<TestSample> m_Samples;
+    LONGLONG m_tDuration = 0;
+    LONGLONG m_tStopPosition = 0;
+    LONGLONG m_tCurrentPosition = 0;
+    double m_dRate = 1.0;
+    DWORD m_dwSeekingCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos;
+    CThread m_Thread;
+    CEvent m_evDone{true};
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<int> m_nDelivered{0};
+    std::atomic<HRESULT> m_hrStream{S_OK};
+    std::atomic<HRESULT> m_hrEndOfStream{S_OK};
+};
