@@ -17,11 +17,12 @@ else()
 endif()
 
 # tm_add_test(<name> SOURCES ... LIBS ... [LABELS ...]); label "threads" for tests
-# that also run under ThreadSanitizer.
+# that also run under ThreadSanitizer; SERIAL for tests that measure time and must
+# run alone.
 # Natively every test case becomes one ctest test; in the windows build each case
 # runs in Wine, named wine.<suite>.<case>.
 function(tm_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # The ThreadSanitizer configuration builds only the tests labelled "threads".
   if(TM_SANITIZE STREQUAL "tsan" AND NOT "threads" IN_LIST T_LABELS)
     return()
@@ -30,8 +31,9 @@ function(tm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${TM_GTEST_MAIN})
   if(WIN32)
     gtest_add_tests(TARGET ${name} TEST_PREFIX "wine." TEST_LIST cases)
-    set_tests_properties(${cases} PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 300)
+    set_tests_properties(${cases} PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL})
   endif()
 endfunction()

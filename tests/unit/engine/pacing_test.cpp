@@ -1,0 +1,119 @@
+// Pacing in pass-through mode, with real threads: the 100 ms wait, the receive
+// lock released while waiting, the wake-up, and the pass-through position.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "muxharness.h"
+#include "platform/thread.h"
+#include "stream/muxguids.h"
+#include "testmediatypes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+class Pacing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // A
+        ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // B
+        ASSERT_EQ(h.ConnectOutput(), S_OK);
+        ASSERT_EQ(h.SetPassThrough(true), S_OK);
+        ASSERT_EQ(h.Run(), S_OK);
+    }
+    // Sends one sample on input i and returns how long Receive took.
+    long long TimedSend(size_t i, REFERENCE_TIME tStart) {
+        const Clock::time_point t0 = Clock::now();
+        EXPECT_EQ(h.Send(i, tStart), S_OK);
+        return MillisecondsSince(t0);
+    }
+    MuxHarness h;
+};
+
+TEST_F(Pacing, LeadOfExactlyTheLimitDoesNotWait) {
+    EXPECT_LT(TimedSend(0, MUX_MAX_LEAD), 80);  // 2,000,000 - 0 is not greater than the lead
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{MUX_MAX_LEAD}));
+}
+
+struct WaitContext {
+    MuxHarness* pHarness;
+    std::atomic<long long> elapsed{-1};
+    std::atomic<HRESULT> hr{E_FAIL};
+};
+
+TEST_F(Pacing, WaitReleasesTheReceiveLockAndTimesOut) {
+    WaitContext ctx;
+    ctx.pHarness = &h;
+    CThread a;
+    const Clock::time_point t0 = Clock::now();
+    ASSERT_TRUE(a.Start(
+        [](void* p) {
+            WaitContext* c = static_cast<WaitContext*>(p);
+            const Clock::time_point start = Clock::now();
+            c->hr = c->pHarness->Send(0, 3000000);  // B is at 0: A leads by 0.3 s and waits
+            c->elapsed = MillisecondsSince(start);
+        },
+        &ctx));
+    SleepMilliseconds(20);
+    // B delivers while A waits: the wait holds no lock.
+    EXPECT_EQ(h.Send(1, 0), S_OK);
+    const long long bDone = MillisecondsSince(t0);
+    a.Join();
+    EXPECT_EQ(ctx.hr.load(), S_OK);
+    EXPECT_GE(ctx.elapsed.load(), 95);  // one wait of MUX_WAIT_TIMEOUT, not woken: B is still behind
+    EXPECT_LT(bDone, ctx.elapsed.load());
+    // B's packet went down before A's, which was delivered after its wait anyway.
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{0, 3000000}));
+}
+
+TEST_F(Pacing, WakeUpMakesTheNextWaitReturnAtOnce) {
+    EXPECT_GE(TimedSend(0, 3000000), 95);  // A waits for 3,000,000; B is at 0: times out
+    EXPECT_GE(TimedSend(1, 3100000), 95);  // B waits for 3,100,000 (minimum still 0); minimum -> 3,000,000
+    EXPECT_LT(TimedSend(1, 3200000), 80);  // 0.2 s ahead of 3,000,000: no wait
+    // A's step raises the minimum to 3,200,000, past both wake times: both are signalled.
+    EXPECT_LT(TimedSend(0, 3300000), 80);
+    // A is 2.8 s ahead, but its event is still signalled: the wait returns at once...
+    EXPECT_LT(TimedSend(0, 6000000), 80);
+    // ...once: the next wait runs to its time-out again.
+    EXPECT_GE(TimedSend(0, 9000000), 95);
+    EXPECT_EQ(h.ReceivedStarts().size(), 6u);
+}
+
+TEST_F(Pacing, MinimumEqualToTheWakeTimeDoesNotWake) {
+    EXPECT_GE(TimedSend(0, 3000000), 95);  // A waits for 3,000,000
+    EXPECT_GE(TimedSend(1, 3000000), 95);  // B waits too; then the minimum becomes 3,000,000: equal
+    EXPECT_GE(TimedSend(0, 5100000), 95);  // A was not woken: 2.1 s ahead of 3,000,000, it waits
+}
+
+TEST_F(Pacing, PassThroughPositionIsTheSlowestInput) {
+    LONGLONG pos = -1;
+    ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 0);
+    ASSERT_EQ(h.Send(0, 1000000), S_OK);
+    ASSERT_EQ(h.Send(1, 1500000), S_OK);
+    ASSERT_EQ(h.Send(0, 2000000), S_OK);
+    ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 1500000);
+    EXPECT_EQ(h.Input(0)->LastStart(), 2000000);
+    // Running again sets every connected input's latest start to 0.
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 0);
+}
+
+TEST(PacingPosition, NoConnectedInputIsZero) {
+    MuxHarness h;
+    ASSERT_EQ(h.SetPassThrough(true), S_OK);
+    LONGLONG pos = -1;
+    ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 0);
+}
+
+}  // namespace
