@@ -18,11 +18,11 @@ endif()
 
 # tm_add_test(<name> SOURCES ... LIBS ... [LABELS ...]); label "threads" for tests
 # that also run under ThreadSanitizer; SERIAL for tests that measure time and must
-# run alone.
-# Natively every test case becomes one ctest test; in the windows build each case
-# runs in Wine, named wine.<suite>.<case>.
+# run alone; FIXTURES names ctest fixtures the Wine cases need (e.g. a registration).
+# Every test case becomes one ctest test; in the windows build each case runs in
+# Wine, named wine.<suite>.<case>.
 function(tm_add_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   # The ThreadSanitizer configuration builds only the tests labelled "threads".
   if(TM_SANITIZE STREQUAL "tsan" AND NOT "threads" IN_LIST T_LABELS)
     return()
@@ -30,8 +30,10 @@ function(tm_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${TM_GTEST_MAIN})
   if(WIN32)
-    gtest_add_tests(TARGET ${name} TEST_PREFIX "wine." TEST_LIST cases)
-    set_tests_properties(${cases} PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL})
+    # Cases are listed by running the program in Wine when ctest starts.
+    gtest_discover_tests(${name} TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL}
+                                    FIXTURES_REQUIRED "${T_FIXTURES}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL})
