@@ -12,7 +12,8 @@ LONG CBaseObject::ObjectsActive() { return m_cObjects.load(); }
 CUnknown::CUnknown(const WCHAR* pName, IUnknown* pUnk)
     : CBaseObject(pName),
       m_cRef(0),
-      m_pUnknown(pUnk ? pUnk : AsUnknown(static_cast<INonDelegatingUnknown*>(this))) {}
+      m_InnerUnknown(this),
+      m_pUnknown(pUnk ? pUnk : &m_InnerUnknown) {}
 
 CUnknown::CUnknown(const WCHAR* pName, IUnknown* pUnk, HRESULT* /*phr*/) : CUnknown(pName, pUnk) {}
 
@@ -21,7 +22,7 @@ CUnknown::~CUnknown() = default;
 STDMETHODIMP CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (IsEqualGUID(riid, IID_IUnknown))
-        return GetInterface(AsUnknown(static_cast<INonDelegatingUnknown*>(this)), ppv);
+        return GetInterface(&m_InnerUnknown, ppv);
     *ppv = nullptr;
     return E_NOINTERFACE;
 }

@@ -51,19 +51,34 @@ public:
 
     // The unknown that the delegating IUnknown methods go to; holds no reference.
     IUnknown* GetOwner() const { return m_pUnknown; }
+    // This object's non-delegating unknown as an IUnknown (what an aggregating
+    // outer keeps); no reference is taken.
+    IUnknown* GetNonDelegatingUnknown() { return &m_InnerUnknown; }
 
 protected:
     std::atomic<LONG> m_cRef;
 
 private:
+    // The IUnknown face of the non-delegating methods.
+    class CInnerUnknown : public IUnknown {
+    public:
+        explicit CInnerUnknown(CUnknown* pObject) : m_pObject(pObject) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+            return m_pObject->NonDelegatingQueryInterface(riid, ppv);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return m_pObject->NonDelegatingAddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return m_pObject->NonDelegatingRelease(); }
+
+    private:
+        CUnknown* m_pObject;
+    };
+
+    CInnerUnknown m_InnerUnknown;
     IUnknown* const m_pUnknown;
 };
 
 // Stores pUnk in *ppv after taking a reference on it; E_POINTER for a null ppv.
 HRESULT GetInterface(IUnknown* pUnk, void** ppv);
-
-// The non-delegating unknown of an object as an IUnknown pointer (same slots).
-inline IUnknown* AsUnknown(INonDelegatingUnknown* pUnk) { return reinterpret_cast<IUnknown*>(pUnk); }
 
 // The three IUnknown methods of every interface a CUnknown-derived class offers,
 // all sent to the owner (the outer unknown, or the object's own inner unknown).

@@ -45,7 +45,7 @@ TEST(DllSetup, RegisterWritesServerKeysAndTheDefaultCategory) {
 // A filter that offers setup data to IAMovieSetup.
 class CSetupFilter : public CPinTestFilter {
 public:
-    const AMOVIESETUP_FILTER* GetSetupData() override { return &g_FactoryObjectSetup; }
+    const AMOVIESETUP_FILTER* GetSetupData() override { return &g_SetupFilterSetup; }
 };
 
 TEST(DllSetup, MovieSetupRegistersTheFiltersSetupData) {
@@ -53,9 +53,10 @@ TEST(DllSetup, MovieSetupRegistersTheFiltersSetupData) {
     pFilter->AddRef();
     IAMovieSetup* pSetup = static_cast<IAMovieSetup*>(pFilter);
     EXPECT_EQ(pSetup->Register(), S_OK);
-    EXPECT_TRUE(IsInDefaultCategory(CLSID_FactoryObject));
+    EXPECT_TRUE(IsInDefaultCategory(CLSID_SetupFilter));
+    EXPECT_TRUE(RegisteredWith(CLSID_SetupFilter, MERIT_UNLIKELY, 1));
     EXPECT_EQ(pSetup->Unregister(), S_OK);
-    EXPECT_FALSE(IsInDefaultCategory(CLSID_FactoryObject));
+    EXPECT_FALSE(IsInDefaultCategory(CLSID_SetupFilter));
     EXPECT_EQ(pFilter->Release(), 0u);
 }
 

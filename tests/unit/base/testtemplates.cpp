@@ -40,6 +40,7 @@ const AMOVIESETUP_PIN kPins[] = {
 
 const WCHAR kFactoryObjectName[] = L"Base test object";
 const AMOVIESETUP_FILTER g_FactoryObjectSetup = {&CLSID_FactoryObject, kFactoryObjectName, MERIT_DO_NOT_USE, 2, kPins};
+const AMOVIESETUP_FILTER g_SetupFilterSetup = {&CLSID_SetupFilter, L"Base test setup filter", MERIT_UNLIKELY, 1, kPins};
 std::vector<InitCall> g_InitCalls;
 
 CFactoryTemplate g_Templates[] = {

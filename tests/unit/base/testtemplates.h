@@ -13,8 +13,12 @@ inline constexpr GUID CLSID_FactoryNothing = {0x0b8c2a11, 0x5d2e, 0x4c1b, {0x8e,
 // {...4E22}: a create function that reports E_FAIL with an object.
 inline constexpr GUID CLSID_FactoryFailing = {0x0b8c2a11, 0x5d2e, 0x4c1b, {0x8e, 0x8f, 0x6a, 0x0f, 0x2c, 0x3d, 0x4e, 0x22}};
 
+// {...4E23}: a filter class registered only through IAMovieSetup (not in the table).
+inline constexpr GUID CLSID_SetupFilter = {0x0b8c2a11, 0x5d2e, 0x4c1b, {0x8e, 0x8f, 0x6a, 0x0f, 0x2c, 0x3d, 0x4e, 0x23}};
+
 extern const WCHAR kFactoryObjectName[];
 extern const AMOVIESETUP_FILTER g_FactoryObjectSetup;
+extern const AMOVIESETUP_FILTER g_SetupFilterSetup;
 
 struct InitCall {
     bool bLoading;

@@ -30,7 +30,7 @@ class COuter : public IUnknown {
 public:
     COuter() {
         m_pInner = new CInner(this);
-        m_pInnerUnknown = AsUnknown(m_pInner);
+        m_pInnerUnknown = m_pInner->GetNonDelegatingUnknown();
         m_pInnerUnknown->AddRef();  // the inner unknown: NonDelegatingAddRef
     }
     ~COuter() { m_pInnerUnknown->Release(); }
@@ -57,14 +57,14 @@ TEST(Unknown, StandaloneObjectCountsItsOwnReferences) {
     EXPECT_EQ(pInner->NonDelegatingAddRef(), 1u);
 
     // Without an outer unknown the owner is the object's own inner unknown.
-    EXPECT_EQ(pInner->GetOwner(), AsUnknown(pInner));
+    EXPECT_EQ(pInner->GetOwner(), pInner->GetNonDelegatingUnknown());
     IPersist* pPersist = nullptr;
     ASSERT_EQ(pInner->NonDelegatingQueryInterface(IID_IPersist, reinterpret_cast<void**>(&pPersist)), S_OK);
     EXPECT_EQ(RefCount(pPersist), 2u);
 
     IUnknown* pUnk = nullptr;
     ASSERT_EQ(pPersist->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnk)), S_OK);
-    EXPECT_EQ(pUnk, AsUnknown(pInner));
+    EXPECT_EQ(pUnk, pInner->GetNonDelegatingUnknown());
     EXPECT_EQ(pUnk->Release(), 2u);
 
     void* pv = reinterpret_cast<void*>(1);
@@ -123,7 +123,7 @@ TEST(Unknown, MemAllocatorAggregatesOnlyThroughIUnknown) {
 TEST(Unknown, GetInterfaceRefusesANullOut) {
     CInner* pInner = new CInner(nullptr);
     pInner->NonDelegatingAddRef();
-    EXPECT_EQ(GetInterface(AsUnknown(pInner), nullptr), E_POINTER);
+    EXPECT_EQ(GetInterface(pInner->GetNonDelegatingUnknown(), nullptr), E_POINTER);
     EXPECT_EQ(pInner->NonDelegatingRelease(), 0u);
 }
 
