@@ -58,6 +58,7 @@ BYTE LayerCode(int layer) {
 bool WriteMpegAudioHeader(CBitWriter& writer, int channels, DWORD sampleRate, bool mpeg1, int layer) noexcept {
     const BYTE index = SamplingFrequencyIndex(sampleRate);
     if (channels < 0 || channels > 6) return false;
+    const DWORD start = writer.GetBitCount();
     writer.PutBits(29, 5);  // object type
     writer.PutBits(index, 4);
     if (index == 15) return false;
@@ -67,5 +68,6 @@ bool WriteMpegAudioHeader(CBitWriter& writer, int channels, DWORD sampleRate, bo
     writer.PutBits(mpeg1 ? 1 : 0, 1);
     writer.PutBits(layerCode, 2);
     writer.PutBits(0, 5);
-    return true;
+    // A buffer too short for the string drops its end: that is no whole string.
+    return writer.GetBitCount() == start + MPEG_AUDIO_HEADER_BITS;
 }

@@ -40,5 +40,6 @@ inline constexpr DWORD MPEG_AUDIO_HEADER_BITS = 21;
 // sampling frequencies (96000 .. 7350 Hz), layer 1, 2 or 3; mpeg1 selects the
 // MPEG-1 flag. Returns true when all 21 bits were written. On false the bits
 // written before the failure stay: none for a bad channel count, 9 (object type
-// and index 15) for a sample rate outside the table, 13 for a bad layer.
+// and index 15) for a sample rate outside the table, 13 for a bad layer, and
+// whatever fitted when the buffer is too short for the whole string.
 bool WriteMpegAudioHeader(CBitWriter& writer, int channels, DWORD sampleRate, bool mpeg1, int layer) noexcept;
