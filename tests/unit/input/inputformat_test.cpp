@@ -2,6 +2,7 @@
 // configuration from the agreed media type, and the track description built from them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "input/inputformat.h"
@@ -218,6 +219,7 @@ struct VideoRateCase {
     REFERENCE_TIME avgTimePerFrame;
     DWORD frameRate;
 };
+void PrintTo(const VideoRateCase& c, std::ostream* os) { *os << c.avgTimePerFrame << "_gives_" << c.frameRate; }
 
 class VideoInfoRateTable : public ::testing::TestWithParam<VideoRateCase> {};
 
@@ -241,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, VideoInfoRateTable,
                                            VideoRateCase{333333, 30000}, VideoRateCase{0, 25000},
                                            VideoRateCase{10000000001LL, 0},
                                            // 100000 frames per 1000 s: the header keeps 100000 - 65536
-                                           VideoRateCase{100000, 100000}));
+                                           VideoRateCase{100000, 100000}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(InputFormat, WaveRecordIsTheHeadWithCbSizeZero) {
     CInputFormat f;

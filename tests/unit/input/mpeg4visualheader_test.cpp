@@ -1,6 +1,8 @@
 // The synthesised MPEG-4 Visual header and the frame rate it codes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "input/framerate.h"
@@ -46,6 +48,7 @@ struct HeaderCase {
     LONG width;
     LONG height;
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << "r" << c.rate << "_" << c.width << "x" << c.height; }
 
 class Mpeg4VisualHeaderFormula : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderCase{25000, 352, 288}, HeaderCase{29970, 720, 480}, HeaderCase{30000, 1920, 1080},
                       HeaderCase{1, 1, 1}, HeaderCase{65535, 8191, 8191}, HeaderCase{0, 0, 0},
                       // odd values put a 1 in every straddling bit
-                      HeaderCase{12345, 4097, 2049}));
+                      HeaderCase{12345, 4097, 2049}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(Mpeg4VisualHeader, KeepsLowBitsOfLargeValues) {
     // R modulo 65536; W and H modulo 8192.
@@ -86,6 +90,10 @@ struct FrameRateCase {
     REFERENCE_TIME avgTimePerFrame;
     DWORD frameRate;
 };
+void PrintTo(const FrameRateCase& c, std::ostream* os) {
+    *os << (c.avgTimePerFrame < 0 ? "minus" : "") << (c.avgTimePerFrame < 0 ? -c.avgTimePerFrame : c.avgTimePerFrame)
+        << "_gives_" << c.frameRate;
+}
 
 class FrameRateTable : public ::testing::TestWithParam<FrameRateCase> {};
 
@@ -105,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameRateCase{1, 1410065408u},         // low 32 bits of 10,000,000,000
                       FrameRateCase{152590, 65535},          // the largest rate whose header keeps it whole
                       FrameRateCase{152587, 65536},          // 65536: the header keeps only 0
-                      FrameRateCase{-400000, 0xFFFF9E58u})); // signed division: -25000 as 32 bits
+                      FrameRateCase{-400000, 0xFFFF9E58u}),  // signed division: -25000 as 32 bits
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace
