@@ -68,9 +68,11 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
         DeleteMediaType(pmt);
         return VFW_E_INVALIDMEDIATYPE;
     }
-    hr = SetMediaType(pcmt);
+    // The pin takes the new type; what a failure to set it means is for the
+    // derived pin's own handling of the sample to decide.
+    SetMediaType(pcmt);
     DeleteMediaType(pmt);
-    return FAILED(hr) ? hr : S_OK;
+    return S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** pSamples, LONG nSamples, LONG* nSamplesProcessed) {

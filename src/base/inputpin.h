@@ -28,7 +28,8 @@ public:
     // The base step: E_POINTER for a null sample; CheckStreaming's answer when it is
     // not S_OK; a media type change on the sample is checked with CheckMediaType
     // (refused: the run-time error is marked and VFW_E_INVALIDMEDIATYPE returned;
-    // accepted: SetMediaType with it). S_OK when the sample may be taken.
+    // accepted: SetMediaType with it, its result not used). S_OK when the sample
+    // may be taken.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     // Receive for each sample in turn, stopping at the first result other than S_OK.
     STDMETHODIMP ReceiveMultiple(IMediaSample** pSamples, LONG nSamples, LONG* nSamplesProcessed) override;

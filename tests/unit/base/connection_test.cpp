@@ -128,6 +128,38 @@ TEST_F(ConnectionTest, ConnectionsChangeOnlyWhileStopped) {
     EXPECT_EQ(OutPin()->Disconnect(), S_FALSE);
 }
 
+TEST_F(ConnectionTest, StateChangesReachConnectedPinsOnly) {
+    AcceptEverywhere({1});
+    CTestOutputPin* pIdle = new CTestOutputPin(m_pUpstream, m_pUpstream->Lock(), L"Idle");
+    m_pUpstream->AddPin(pIdle);
+    CMediaType given = MakeType(TestSubtype(1));
+    ASSERT_EQ(Connect(&given), S_OK);
+
+    // Run from the stopped state pauses first.
+    ASSERT_EQ(Upstream()->Run(12345), S_OK);
+    EXPECT_EQ(m_pOut->m_nActive, 1);
+    EXPECT_EQ(m_pOut->m_nRun, 1);
+    EXPECT_EQ(m_pOut->m_tRun, 12345);
+    EXPECT_EQ(pIdle->m_nActive + pIdle->m_nRun, 0);
+    ASSERT_EQ(Upstream()->Pause(), S_OK);
+    EXPECT_EQ(m_pOut->m_nActive, 1);  // not again: it was not stopped
+
+    // Stop reports the failure of a pin, and the filter is stopped all the same.
+    m_pOut->m_hrInactive = E_FAIL;
+    EXPECT_EQ(Upstream()->Stop(), E_FAIL);
+    EXPECT_TRUE(m_pUpstream->IsStopped());
+    EXPECT_EQ(m_pOut->m_nInactive, 1);
+    EXPECT_EQ(pIdle->m_nInactive, 0);
+    EXPECT_EQ(Upstream()->Stop(), S_OK);  // already stopped: no pin is asked
+    EXPECT_EQ(m_pOut->m_nInactive, 1);
+
+    // A pin that fails to become active fails the pause, and the state stays.
+    m_pOut->m_hrActive = E_OUTOFMEMORY;
+    EXPECT_EQ(Upstream()->Pause(), E_OUTOFMEMORY);
+    EXPECT_TRUE(m_pUpstream->IsStopped());
+    m_pOut->m_hrInactive = S_OK;
+}
+
 TEST_F(ConnectionTest, ConnectionReferencesCountOnThePeerFilter) {
     AcceptEverywhere({1});
     CMediaType given = MakeType(TestSubtype(1));

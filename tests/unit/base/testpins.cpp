@@ -89,6 +89,24 @@ HRESULT CTestOutputPin::InitAllocator(IMemAllocator** ppAlloc) {
     return CBaseOutputPin::InitAllocator(ppAlloc);
 }
 
+HRESULT CTestOutputPin::Active() {
+    ++m_nActive;
+    if (FAILED(m_hrActive)) return m_hrActive;
+    return CBaseOutputPin::Active();
+}
+
+HRESULT CTestOutputPin::Inactive() {
+    ++m_nInactive;
+    HRESULT hr = CBaseOutputPin::Inactive();
+    return FAILED(m_hrInactive) ? m_hrInactive : hr;
+}
+
+HRESULT CTestOutputPin::Run(REFERENCE_TIME tStart) {
+    ++m_nRun;
+    m_tRun = tStart;
+    return CBaseOutputPin::Run(tStart);
+}
+
 // ---- CTestInputPin ----------------------------------------------------------------------
 
 CTestInputPin::CTestInputPin(CBaseFilter* pFilter, CCritSec* pLock, const WCHAR* pName)

@@ -55,12 +55,23 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
     // The base's unless m_hrInitAllocator is set to a failure.
     HRESULT InitAllocator(IMemAllocator** ppAlloc) override;
+    // Counted; the base's answer unless m_hrActive / m_hrInactive is a failure.
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+    // Counted, with the start time kept.
+    HRESULT Run(REFERENCE_TIME tStart) override;
 
     PinTypes m_Types;
     ALLOCATOR_PROPERTIES m_Wanted = {2, 1000, 1, 0};
     std::vector<ALLOCATOR_PROPERTIES> m_Requests;
     std::vector<IMemAllocator*> m_Decided;  // allocators sized, in order (no references)
     HRESULT m_hrInitAllocator = S_OK;
+    HRESULT m_hrActive = S_OK;
+    HRESULT m_hrInactive = S_OK;
+    int m_nActive = 0;
+    int m_nInactive = 0;
+    int m_nRun = 0;
+    REFERENCE_TIME m_tRun = -1;
 };
 
 class CTestInputPin : public CBaseInputPin {
