@@ -258,6 +258,46 @@ TEST_F(ConnectionTest, MediaTypeEnumeratorFollowsTheTypeVersion) {
     EXPECT_EQ(pEnum->Release(), 0u);
 }
 
+// An input pin without IMemInputPin.
+class CPlainInputPin : public CBasePin {
+public:
+    CPlainInputPin(CBaseFilter* pFilter, CCritSec* pLock)
+        : CBasePin(L"CPlainInputPin", pFilter, pLock, nullptr, L"Plain", PINDIR_INPUT) {}
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    STDMETHODIMP BeginFlush() override { return S_OK; }
+    STDMETHODIMP EndFlush() override { return S_OK; }
+};
+
+TEST_F(ConnectionTest, AnOutputPinNeedsThePeersMemInputPin) {
+    CPlainInputPin* pPlain = new CPlainInputPin(m_pDownstream, m_pDownstream->Lock());
+    m_pDownstream->AddPin(pPlain);
+    m_pOut->m_Types.accepted = Subtypes({1});
+    CMediaType given = MakeType(TestSubtype(1));
+    EXPECT_EQ(OutPin()->Connect(pPlain, &given), E_NOINTERFACE);
+    EXPECT_FALSE(m_pOut->IsConnected());
+    EXPECT_FALSE(pPlain->IsConnected());
+    EXPECT_EQ(RefCount(Downstream()), 1u);
+}
+
+TEST_F(ConnectionTest, AClonedMediaTypeEnumeratorKeepsItsPosition) {
+    m_pIn->m_Types.offered = {MakeType(TestSubtype(1)), MakeType(TestSubtype(2))};
+    IEnumMediaTypes* pEnum = nullptr;
+    ASSERT_EQ(InPin()->EnumMediaTypes(&pEnum), S_OK);
+    ASSERT_EQ(pEnum->Skip(1), S_OK);
+    IEnumMediaTypes* pClone = nullptr;
+    ASSERT_EQ(pEnum->Clone(&pClone), S_OK);
+    AM_MEDIA_TYPE* pmt = nullptr;
+    ASSERT_EQ(pClone->Next(1, &pmt, nullptr), S_OK);
+    EXPECT_TRUE(IsEqualGUID(pmt->subtype, TestSubtype(2)));
+    DeleteMediaType(pmt);
+    EXPECT_EQ(pClone->Next(1, &pmt, nullptr), S_FALSE);
+    EXPECT_EQ(pClone->Release(), 0u);
+    m_pIn->IncrementTypeVersion();
+    EXPECT_EQ(pEnum->Clone(&pClone), VFW_E_ENUM_OUT_OF_SYNC);
+    EXPECT_EQ(pClone, nullptr);
+    EXPECT_EQ(pEnum->Release(), 0u);
+}
+
 TEST_F(ConnectionTest, OutputPinWithoutConnection) {
     EXPECT_EQ(OutPin()->EndOfStream(), E_UNEXPECTED);
     EXPECT_EQ(OutPin()->BeginFlush(), E_UNEXPECTED);
