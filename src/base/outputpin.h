@@ -30,9 +30,6 @@ public:
     virtual HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc);
     // Sets the allocator's properties from pProp (the peer's requirements).
     virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) = 0;
-    // An in-process CLSID_MemoryAllocator through CoCreateInstance.
-    virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
-
     // A sample from the negotiated allocator (E_NOINTERFACE without one); the
     // caller owns the reference on *ppSample.
     virtual HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
@@ -40,6 +37,8 @@ public:
     // The peer's Receive; VFW_E_NOT_CONNECTED without a peer. The caller keeps its
     // reference on the sample.
     virtual HRESULT Deliver(IMediaSample* pSample);
+    // An in-process CLSID_MemoryAllocator through CoCreateInstance.
+    virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
     // The peer's EndOfStream, BeginFlush, EndFlush, NewSegment; VFW_E_NOT_CONNECTED
     // without a peer.
     virtual HRESULT DeliverEndOfStream();
