@@ -30,6 +30,7 @@ LONGLONG CMpeg4MuxInputPin::TimeValue(REFERENCE_TIME tStart) const {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
+    if (IsDetached()) return VFW_E_NOT_CONNECTED;  // the filter is gone
     if (IsFlushing() || m_bEndOfStream) return S_FALSE;
     CAutoLock receiveLock(m_pMux->ReceiveLock());
     HRESULT hr = CBaseInputPin::Receive(pSample);

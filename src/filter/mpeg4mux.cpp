@@ -4,6 +4,7 @@
 #include "filter/mpeg4mux.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -90,12 +91,27 @@ int CMpeg4Mux::CountFreeInputs() {
 }
 
 void CMpeg4Mux::ReleaseInputPins() {
-    // A release that drops a pin's last reference removes it from the list, so
-    // walk a copy.
-    const std::vector<CMpeg4MuxInputPin*> pins = m_InputPins;
-    for (CMpeg4MuxInputPin* pPin : pins) static_cast<IPin*>(pPin)->Release();
-    m_InputPins.clear();
-    m_nInputPins = 0;
+    // Each input loses the list's reference: one that had no other is destroyed, one
+    // still referenced from outside is detached and lives on without the filter.
+    // A detached pin's peer is let go after the walk: its release may end the
+    // upstream filter, which releases the pins it was connected to in turn.
+    std::array<IPin*, MUX_MAX_INPUT_PINS> peers{};
+    size_t nPeers = 0;
+    {
+        CAutoLock lock(&m_csFilter);
+        for (CMpeg4MuxInputPin* pPin : m_InputPins) {
+            IPin* pPeer = nullptr;
+            if (pPin->DetachFromFilter(&pPeer)) delete pPin;
+            if (!pPeer) continue;
+            if (nPeers < peers.size())
+                peers[nPeers++] = pPeer;  // the list never holds more than 32 inputs
+            else
+                pPeer->Release();
+        }
+        m_InputPins.clear();
+        m_nInputPins = 0;
+    }
+    for (size_t i = 0; i < nPeers; ++i) peers[i]->Release();
 }
 
 HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {

@@ -1,8 +1,10 @@
 // The input pin's life: construction and destruction, its own reference count,
-// media types, connection and disconnection, end of stream and flushing.
+// media types, connection and disconnection, end of stream and flushing, and the
+// detached state of a pin that outlives its filter.
 #include "input/muxinputpin.h"
 
 #include "filter/mpeg4mux.h"
+#include "stream/trackinfo.h"
 
 CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName,
                                      int streamId)
@@ -18,6 +20,16 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingAddRef() {
 }
 
 STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
+    if (IsDetached()) {
+        LONG cRef;
+        {
+            CAutoLock lock(m_pLock);  // the pin's own lock: released before the pin goes
+            cRef = --m_cPinRef;
+        }
+        if (cRef > 0) return static_cast<ULONG>(cRef);
+        delete this;
+        return 0;
+    }
     CAutoLock lock(m_pLock);
     --m_cPinRef;
     if (m_cPinRef > 1) return static_cast<ULONG>(m_cPinRef);
@@ -27,6 +39,19 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
     CMpeg4Mux* pMux = m_pMux;
     pMux->RemoveInputPin(this);  // destroys this pin
     return 0;
+}
+
+bool CMpeg4MuxInputPin::DetachFromFilter(IPin** ppPeer) {
+    *ppPeer = nullptr;
+    if (--m_cPinRef <= 0) return true;
+    // Outside references remain: nothing of the filter may be reached from now on.
+    m_pMux = nullptr;
+    m_pFilter = nullptr;
+    m_pLock = &m_csDetached;
+    // The peer goes, so that the pin holds nothing of the graph alive.
+    *ppPeer = m_Connected;
+    m_Connected = nullptr;
+    return false;
 }
 
 // ---- media types ------------------------------------------------------------------------
@@ -52,6 +77,32 @@ HRESULT CMpeg4MuxInputPin::UpdateTrack() {
 
 // ---- connection -------------------------------------------------------------------------
 
+HRESULT CMpeg4MuxInputPin::CheckConnect(IPin* pPin) {
+    if (m_StreamId > TrackInfo::MAX_STREAM_ID) return VFW_E_CANNOT_CONNECT;
+    return CBaseInputPin::CheckConnect(pPin);
+}
+
+STDMETHODIMP CMpeg4MuxInputPin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
+    if (IsDetached()) return E_UNEXPECTED;
+    return CBaseInputPin::Connect(pReceivePin, pmt);
+}
+
+STDMETHODIMP CMpeg4MuxInputPin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) {
+    if (IsDetached()) return E_UNEXPECTED;
+    return CBaseInputPin::ReceiveConnection(pConnector, pmt);
+}
+
+STDMETHODIMP CMpeg4MuxInputPin::QueryPinInfo(PIN_INFO* pInfo) {
+    HRESULT hr = CBaseInputPin::QueryPinInfo(pInfo);
+    if (FAILED(hr)) return hr;
+    return IsDetached() ? E_UNEXPECTED : S_OK;  // a detached pin names no filter
+}
+
+STDMETHODIMP CMpeg4MuxInputPin::ReceiveCanBlock() {
+    if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    return CBaseInputPin::ReceiveCanBlock();
+}
+
 HRESULT CMpeg4MuxInputPin::CompleteConnect(IPin* pReceivePin) {
     CAutoLock lock(m_pLock);
     HRESULT hr = CBaseInputPin::CompleteConnect(pReceivePin);
@@ -69,6 +120,7 @@ HRESULT CMpeg4MuxInputPin::CompleteConnect(IPin* pReceivePin) {
 HRESULT CMpeg4MuxInputPin::BreakConnect() { return S_OK; }
 
 STDMETHODIMP CMpeg4MuxInputPin::Disconnect() {
+    if (IsDetached()) return S_FALSE;  // its peer went when it was detached
     CAutoLock lock(m_pLock);
     HRESULT hr = CBaseInputPin::Disconnect();
     if (hr == S_OK || hr == S_FALSE) m_pMux->RemoveTrack(m_StreamId);
@@ -85,6 +137,7 @@ HRESULT CMpeg4MuxInputPin::Active() {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
+    if (IsDetached()) return VFW_E_NOT_CONNECTED;
     CAutoLock receiveLock(m_pMux->ReceiveLock());
     CAutoLock lock(m_pLock);
     if (CheckStreaming() != S_OK) return S_OK;
@@ -94,6 +147,7 @@ STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
+    if (IsDetached()) return VFW_E_NOT_CONNECTED;
     {
         CAutoLock lock(m_pLock);
         CBaseInputPin::BeginFlush();
@@ -107,6 +161,7 @@ STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndFlush() {
+    if (IsDetached()) return VFW_E_NOT_CONNECTED;
     CAutoLock receiveLock(m_pMux->ReceiveLock());
     DisposeQueue();
     m_pMux->OutputPin()->DeliverEndFlush();

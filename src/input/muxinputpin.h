@@ -2,7 +2,8 @@
 // n. It judges and analyses its media type (CInputFormat), puts its track into the
 // filter's registry, queues its packets (queued mode) or paces and delivers them
 // (pass-through mode), and counts its own references so that surplus unconnected
-// inputs disappear when released.
+// inputs disappear when released. An input still referenced from outside when the
+// filter is destroyed lives on detached from it until its last release.
 #pragma once
 
 #include <atomic>
@@ -34,8 +35,13 @@ public:
     // Proposes nothing: S_FALSE for every position.
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
 
+    // The base check, refused with VFW_E_CANNOT_CONNECT when the pin's number is
+    // above the largest stream id (its packets would carry another stream's id byte
+    // and it could have no track).
+    HRESULT CheckConnect(IPin* pPin) override;
     // Connection: the track goes into the registry, the output is reconnected and a
-    // new free input is added when needed; Disconnect takes the track out.
+    // new free input is added when needed; Disconnect takes the track out (S_FALSE
+    // on a detached pin, which has no peer).
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     HRESULT BreakConnect() override;
     STDMETHODIMP Disconnect() override;
@@ -43,12 +49,30 @@ public:
     // Leaving the stopped state clears the end-of-stream mark.
     HRESULT Active() override;
 
-    // Streaming, on the upstream streaming thread.
+    // Streaming, on the upstream streaming thread; VFW_E_NOT_CONNECTED once detached.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
     STDMETHODIMP QueryInternalConnections(IPin** apPin, ULONG* nPin) override;
+
+    // Connection requests and the pin's description; a detached pin answers
+    // E_UNEXPECTED (Connect, ReceiveConnection, QueryPinInfo with a null filter).
+    STDMETHODIMP Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP QueryPinInfo(PIN_INFO* pInfo) override;
+    // VFW_E_NOT_CONNECTED on a detached pin; otherwise the base answer.
+    STDMETHODIMP ReceiveCanBlock() override;
+
+    // The filter is being destroyed and gives up the list's reference (the caller
+    // holds the filter lock). True when that was the last one: the caller deletes
+    // the pin. Otherwise the pin is detached: it no longer refers to the filter,
+    // takes a lock of its own, has no peer (the peer's reference moves to *ppPeer,
+    // for the caller to release), answers every call that would reach the filter
+    // with an error (VFW_E_NOT_CONNECTED for data and flushes, E_UNEXPECTED for
+    // connections), and deletes itself at its last release.
+    bool DetachFromFilter(IPin** ppPeer);
+    bool IsDetached() const { return m_pMux == nullptr; }
 
     // Puts this input's description into the filter's track registry; S_OK.
     HRESULT UpdateTrack();
@@ -81,7 +105,7 @@ private:
     void AppendQueued(QueuedSample* pSample);
     void DisposeQueue();
 
-    CMpeg4Mux* const m_pMux;        // the owning filter; no reference
+    CMpeg4Mux* m_pMux;              // the owning filter; no reference; null once detached
     std::atomic<BOOL> m_bEndOfStream{FALSE};  // end of stream taken on this input (read unlocked by Receive)
     BOOL m_bSeekingPin = FALSE;     // the seeking pass-through is bound to this input
     const int m_StreamId;           // stream id, the number in the pin's name
@@ -92,4 +116,5 @@ private:
     QueuedSample* m_pQueueTail = nullptr;
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     REFERENCE_TIME m_tWakeTime = -1;              // start time waited for; -1 when none
+    CCritSec m_csDetached;                        // the pin's lock once detached from the filter
 };
