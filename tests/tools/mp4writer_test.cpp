@@ -1,0 +1,168 @@
+// The MP4 writer: streams from the track table, the temporary file beside the
+// output, renamed only when complete and removed otherwise.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "stream/muxstreamtypes.h"
+#include "tools/mp4writer.h"
+#include "tools/toolerror.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class Mp4Writer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tm_mp4writer_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        output = dir + "/out.mp4";
+    }
+    void TearDown() override {
+        std::remove(output.c_str());
+        rmdir(dir.c_str());
+    }
+
+    static std::vector<MuxTrack> Tracks() {
+        MuxTrack video;
+        video.streamId = 1;
+        video.streamType = MUXSTREAM_MPEG4_VIDEO;
+        video.rate = 25000;
+        video.width = 176;
+        video.height = 144;
+        video.config = {0x00, 0x00, 0x01, 0xB0, 0x01};
+        MuxTrack audio;
+        audio.streamId = 2;
+        audio.streamType = MUXSTREAM_MPEG_AUDIO;
+        audio.rate = 22050;
+        audio.config = {0xEB, 0x89, 0x00};  // Layer III, 22.05 kHz, mono
+        return {video, audio};
+    }
+    static void WritePackets(CMp4Writer& writer, const std::vector<MuxTrack>& tracks) {
+        const BYTE payload[4] = {0x00, 0x00, 0x01, 0xB6};
+        for (int n = 0; n < 3; ++n) {
+            MuxPacketView view;
+            view.streamId = 1;
+            view.pPayload = payload;
+            view.cbPayload = sizeof(payload);
+            MuxSampleInfo info;
+            info.bHasTime = true;
+            info.tStart = n * 400000;
+            info.tStop = info.tStart + 400000;
+            info.bSyncPoint = n == 0;
+            writer.Packet(tracks[0], view, info);
+        }
+        // MPEG audio: 576 samples per frame at 22.05 kHz, 261224 units each.
+        const BYTE frame[4] = {0xFF, 0xF3, 0x40, 0xC4};
+        for (int n = 0; n < 2; ++n) {
+            MuxPacketView view;
+            view.streamId = 2;
+            view.bTimeBlock = true;
+            view.pPayload = frame;
+            view.cbPayload = sizeof(frame);
+            MuxSampleInfo info;
+            info.bHasTime = true;
+            info.tStart = n * 261224;
+            info.tStop = info.tStart + 261224;
+            info.bSyncPoint = true;
+            writer.Packet(tracks[1], view, info);
+        }
+    }
+
+    std::string dir;
+    std::string output;
+};
+
+TEST_F(Mp4Writer, TemporaryNameBesideTheOutput) {
+    const std::string pid = std::to_string(getpid());
+    EXPECT_EQ(TemporaryPathFor("d/e/out.mp4"), "d/e/.out.mp4." + pid + ".part");
+    EXPECT_EQ(TemporaryPathFor("out.mp4"), ".out.mp4." + pid + ".part");
+}
+
+TEST_F(Mp4Writer, RenamedWhenCompleteWithStreamsOfTheTable) {
+    const std::vector<MuxTrack> tracks = Tracks();
+    std::string temporary;
+    {
+        CMp4Writer writer(output);
+        temporary = writer.TemporaryPath();
+        EXPECT_TRUE(Exists(temporary));
+        writer.Begin({}, tracks);
+        WritePackets(writer, tracks);
+        EXPECT_FALSE(Exists(output));
+        writer.End();
+    }
+    EXPECT_FALSE(Exists(temporary));
+    ASSERT_TRUE(Exists(output));
+
+    AVFormatContext* pContext = nullptr;
+    ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(pContext->nb_streams, 2u);
+    const AVCodecParameters* video = pContext->streams[0]->codecpar;
+    EXPECT_EQ(video->codec_id, AV_CODEC_ID_MPEG4);
+    // Picture size: the end-to-end runs read it back with a decoder; here the
+    // payloads are not real frames.
+    ASSERT_EQ(video->extradata_size, 5);
+    EXPECT_EQ(video->extradata[3], 0xB0);
+    const AVCodecParameters* audio = pContext->streams[1]->codecpar;
+    EXPECT_EQ(audio->codec_type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(audio->sample_rate, 22050);
+    EXPECT_EQ(pContext->streams[0]->nb_frames, 3);
+    EXPECT_EQ(pContext->streams[1]->nb_frames, 2);
+    avformat_close_input(&pContext);
+}
+
+TEST_F(Mp4Writer, DestroyedBeforeEndLeavesNothing) {
+    std::string temporary;
+    {
+        CMp4Writer writer(output);
+        temporary = writer.TemporaryPath();
+        const std::vector<MuxTrack> tracks = Tracks();
+        writer.Begin({}, tracks);
+        WritePackets(writer, tracks);
+    }
+    EXPECT_FALSE(Exists(temporary));
+    EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(Mp4Writer, UnwritableDirectoryIsRefusedAtOnce) {
+    try {
+        CMp4Writer writer(dir + "/missing/out.mp4");
+        FAIL() << "accepted";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot write " + dir + "/missing/out.mp4: ", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(Mp4Writer, RefusesTracksItCannotWrite) {
+    std::vector<MuxTrack> bad(1);
+    bad[0].streamId = 4;
+    bad[0].rate = 8000;
+    bad[0].streamType = MUXSTREAM_AUDIO_1;
+    {
+        CMp4Writer writer(output);
+        EXPECT_THROW(writer.Begin({}, bad), ToolError);
+    }
+    bad[0].streamType = MUXSTREAM_MPEG_AUDIO;
+    bad[0].config = {0xEA, 0x14, 0x00};  // layer code 00
+    {
+        CMp4Writer writer(output);
+        EXPECT_THROW(writer.Begin({}, bad), ToolError);
+    }
+    bad[0].config = {0xEA, 0x16, 0x00};
+    bad[0].rate = 0;
+    {
+        CMp4Writer writer(output);
+        EXPECT_THROW(writer.Begin({}, bad), ToolError);
+    }
+    EXPECT_FALSE(Exists(output));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The renderer in the host graph, fed by a test source that offers the
+// multiplexer's output type: the table reaches the sink, packets are split with
+// the time block told from their bytes, end of stream completes the run, a sink
+// failure aborts it, and every reference is given back.
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "stream/muxguids.h"
+#include "stream/packet.h"
+#include "stream/trackregistry.h"
+#include "testsource.h"
+#include "tools/comptr.h"
+#include "tools/muxrenderer.h"
+#include "tools/toolerror.h"
+
+namespace {
+
+struct SeenPacket {
+    BYTE streamId;
+    bool bTimeBlock;
+    std::vector<BYTE> payload;
+    REFERENCE_TIME tStart;
+    bool bSync;
+};
+
+// Records what the renderer hands over; can be told to fail at a packet.
+class CRecordingSink : public CPacketSink {
+public:
+    void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override {
+        ++nBegin;
+        table = block;
+        nTracks = tracks.size();
+    }
+    void Packet(const MuxTrack&, const MuxPacketView& p, const MuxSampleInfo& info) override {
+        if (static_cast<int>(packets.size()) == nFailAt) throw ToolError("disk full");
+        packets.push_back({p.streamId, p.bTimeBlock, std::vector<BYTE>(p.pPayload, p.pPayload + p.cbPayload),
+                           info.tStart, info.bSyncPoint});
+    }
+    void End() override { ++nEnd; }
+
+    int nBegin = 0;
+    int nEnd = 0;
+    int nFailAt = -1;
+    size_t nTracks = 0;
+    std::vector<BYTE> table;
+    std::vector<SeenPacket> packets;
+};
+
+// Track 1: video at 25000 frames per 1000 s, no time block; track 2: audio at
+// 44100 Hz with the time block.
+CMediaType OutputType(std::vector<BYTE>* pTable) {
+    CTrackRegistry tracks;
+    tracks.SetTrack(1, 0, 25000, 176, 144, 0, nullptr);
+    const BYTE config[3] = {0xEA, 0x16, 0x00};
+    tracks.SetTrack(2, 8, 44100, 0, 0, 3, config);
+    pTable->resize(tracks.WriteTrackTable(nullptr));
+    tracks.WriteTrackTable(pTable->data());
+    CMediaType mt(&MEDIATYPE_Stream);
+    mt.SetSubtype(&MEDIASUBTYPE_Mpeg4MuxStream);
+    mt.SetFormatType(&FORMAT_Mpeg4MuxTrackTable);
+    mt.SetFormat(pTable->data(), static_cast<ULONG>(pTable->size()));
+    return mt;
+}
+
+TestSample Packet(LONG streamId, bool bTimeBlock, DWORD rate, REFERENCE_TIME tStart, std::vector<BYTE> payload) {
+    TestSample s;
+    s.tStart = tStart;
+    s.tStop = tStart + 1;
+    s.bSyncPoint = streamId == 1;
+    s.bytes.resize(PacketLength(payload.size(), bTimeBlock));
+    size_t cb = 0;
+    WritePacket(s.bytes.data(), s.bytes.size(), streamId, bTimeBlock, ComputeTimeValue(rate, tStart), payload.data(),
+                payload.size(), &cb);
+    return s;
+}
+
+class MuxRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
+                                   graph.OutVoid()),
+                  S_OK);
+        source = new CTestSource();
+        static_cast<IBaseFilter*>(source)->AddRef();
+        renderer = new CMuxRenderer(&sink);
+        static_cast<IBaseFilter*>(renderer)->AddRef();
+        source->SetMediaTypes({OutputType(&table)});
+        ASSERT_EQ(graph->AddFilter(source, L"source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(renderer, L"renderer"), S_OK);
+    }
+    void TearDown() override {
+        graph.Reset();
+        // Only the test's own references are left.
+        EXPECT_EQ(static_cast<IBaseFilter*>(source)->Release(), 0u);
+        EXPECT_EQ(static_cast<IBaseFilter*>(renderer)->Release(), 0u);
+    }
+    LONG RunToEnd() {
+        CComRef<IMediaControl> control;
+        CComRef<IMediaEvent> events;
+        EXPECT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
+        EXPECT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
+        EXPECT_EQ(graph->ConnectDirect(source->OutputPin(), renderer->InputPin(), nullptr), S_OK);
+        EXPECT_EQ(control->Run(), S_OK);
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+        source->WaitForStreamDone(10000);
+        control->Stop();
+        return code;
+    }
+
+    CComRef<IFilterGraph2> graph;
+    CTestSource* source = nullptr;
+    CMuxRenderer* renderer = nullptr;
+    CRecordingSink sink;
+    std::vector<BYTE> table;
+};
+
+TEST_F(MuxRenderer, SplitsPacketsAndCompletes) {
+    source->SetSamples({Packet(1, false, 25000, 0, {0x00, 0x00, 0x01, 0xB6}),
+                        Packet(2, true, 44100, 0, {0xFF, 0xFD}),
+                        Packet(2, true, 44100, 261224, {0xFF, 0xFD, 0x90}),
+                        Packet(1, false, 25000, 400000, {0x00, 0x00, 0x01, 0xB6, 0x51})});
+    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+    EXPECT_EQ(sink.nBegin, 1);
+    EXPECT_EQ(sink.nEnd, 1);
+    EXPECT_EQ(sink.table, table);
+    EXPECT_EQ(sink.nTracks, 2u);
+    ASSERT_EQ(sink.packets.size(), 4u);
+    EXPECT_FALSE(sink.packets[0].bTimeBlock);
+    EXPECT_EQ(sink.packets[0].payload, (std::vector<BYTE>{0x00, 0x00, 0x01, 0xB6}));
+    EXPECT_TRUE(sink.packets[0].bSync);
+    EXPECT_TRUE(sink.packets[2].bTimeBlock);
+    EXPECT_EQ(sink.packets[2].payload, (std::vector<BYTE>{0xFF, 0xFD, 0x90}));
+    EXPECT_EQ(sink.packets[2].tStart, 261224);
+    EXPECT_FALSE(sink.packets[2].bSync);
+    EXPECT_TRUE(renderer->Completed());
+    EXPECT_EQ(renderer->PacketCount(), 4);
+    EXPECT_TRUE(renderer->Error().empty());
+}
+
+TEST_F(MuxRenderer, EmptyStreamStillBeginsAndEnds) {
+    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+    EXPECT_EQ(sink.nBegin, 1);
+    EXPECT_EQ(sink.nEnd, 1);
+    EXPECT_TRUE(sink.packets.empty());
+}
+
+TEST_F(MuxRenderer, SinkFailureAbortsTheRun) {
+    sink.nFailAt = 1;
+    source->SetSamples({Packet(1, false, 25000, 0, {0x01}), Packet(1, false, 25000, 400000, {0x02}),
+                        Packet(1, false, 25000, 800000, {0x03})});
+    EXPECT_EQ(RunToEnd(), EC_ERRORABORT);
+    EXPECT_EQ(renderer->Error(), "disk full");
+    EXPECT_FALSE(renderer->Completed());
+    EXPECT_EQ(sink.packets.size(), 1u);
+    EXPECT_EQ(sink.nEnd, 0);
+    // The renderer took no more: the source's delivery of the second packet was refused.
+    EXPECT_EQ(source->DeliveredCount(), 1);
+}
+
+TEST_F(MuxRenderer, PacketOfUnknownStreamAbortsTheRun) {
+    source->SetSamples({Packet(7, false, 1000, 0, {0x01})});
+    EXPECT_EQ(RunToEnd(), EC_ERRORABORT);
+    EXPECT_NE(renderer->Error().find("stream 7"), std::string::npos) << renderer->Error();
+}
+
+TEST_F(MuxRenderer, RefusesOtherTypes) {
+    CMediaType other(&MEDIATYPE_Video);
+    other.SetSubtype(&MEDIASUBTYPE_Mpeg4MuxStream);
+    other.SetFormatType(&FORMAT_Mpeg4MuxTrackTable);
+    EXPECT_EQ(renderer->InputPin()->CheckMediaType(&other), VFW_E_TYPE_NOT_ACCEPTED);
+    CComRef<IAMFilterMiscFlags> flags;
+    ASSERT_EQ(static_cast<IBaseFilter*>(renderer)->QueryInterface(IID_IAMFilterMiscFlags, flags.OutVoid()), S_OK);
+    EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// tesselmux: runs the MPEG-4 video and MPEG audio streams of media files through
+// the multiplexer filter in the native host graph and writes an MP4 file, or
+// prints what the multiplexer sends. Errors: one line on standard error, exit 1.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "tools/inspectprinter.h"
+#include "tools/libav.h"
+#include "tools/mp4writer.h"
+#include "tools/muxmodule.h"
+#include "tools/muxrun.h"
+#include "tools/options.h"
+#include "tools/streamselect.h"
+#include "tools/toolerror.h"
+
+namespace {
+
+int Run(const ToolOptions& options) {
+    if (options.bHelp) {
+        std::cout << HelpText();
+        return 0;
+    }
+    // The sink outlives the run, whose destruction stops the graph.
+    std::unique_ptr<CPacketSink> pSink;
+    CMuxRun run(FindMuxModule());
+    if (options.bVersion) {
+        std::cout << "tesselmux " << run.Version() << '\n';
+        return 0;
+    }
+    const std::vector<SelectedStream> streams = SelectStreams(options.inputs, std::cerr);
+    if (options.bInspect)
+        pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
+    else
+        pSink = std::make_unique<CMp4Writer>(options.output);
+    run.SetPassThrough(options.bPassThrough);
+    for (const SelectedStream& stream : streams) run.AddSource(stream);
+    run.AddRenderer(pSink.get());
+    CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
+    run.Run(&progress);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    av_log_set_level(AV_LOG_QUIET);
+    try {
+        return Run(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)));
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "tesselmux: error: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,27 @@
+// CMediaFile: one input file opened for demuxing with libavformat, its streams
+// probed. Owns the format context.
+#pragma once
+
+#include <string>
+
+#include "tools/libav.h"
+
+class CMediaFile {
+public:
+    // Opens and probes path. Throws ToolError ("cannot read PATH: reason") when the
+    // file is missing, unreadable or not a media file ffmpeg knows.
+    explicit CMediaFile(const std::string& path);
+    ~CMediaFile();
+    CMediaFile(const CMediaFile&) = delete;
+    CMediaFile& operator=(const CMediaFile&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    AVFormatContext* Context() const { return m_pContext; }
+    int StreamCount() const { return static_cast<int>(m_pContext->nb_streams); }
+    // The stream at index (0 .. StreamCount()-1), owned by the file.
+    AVStream* Stream(int index) const { return m_pContext->streams[index]; }
+
+private:
+    std::string m_strPath;
+    AVFormatContext* m_pContext = nullptr;
+};

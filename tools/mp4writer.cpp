@@ -1,0 +1,146 @@
+// MP4 output through libavformat's mp4 muxer.
+#include "tools/mp4writer.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/mpegaudioconfig.h"
+#include "tools/toolerror.h"
+
+namespace {
+
+const AVRational kReferenceTimeBase{1, 10000000};
+const LONG kStreamTypeMpeg4Video = 0;
+const LONG kStreamTypeMpegAudio = 8;
+
+AVCodecID MpegAudioCodec(int layer) {
+    if (layer == 1) return AV_CODEC_ID_MP1;
+    if (layer == 3) return AV_CODEC_ID_MP3;
+    return AV_CODEC_ID_MP2;
+}
+
+// Copies bytes into codec parameters as extradata (padded as libav wants).
+bool SetExtradata(AVCodecParameters* par, const std::vector<BYTE>& bytes) {
+    if (bytes.empty()) return true;
+    par->extradata = static_cast<uint8_t*>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata) return false;
+    std::memcpy(par->extradata, bytes.data(), bytes.size());
+    par->extradata_size = static_cast<int>(bytes.size());
+    return true;
+}
+
+}  // namespace
+
+std::string TemporaryPathFor(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "." + name + "." + std::to_string(getpid()) + ".part";
+}
+
+CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporary(TemporaryPathFor(path)) {
+    int result = avformat_alloc_output_context2(&m_pContext, nullptr, "mp4", m_strTemporary.c_str());
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    result = avio_open(&m_pContext->pb, m_strTemporary.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+        avformat_free_context(m_pContext);
+        m_pContext = nullptr;
+        Fail("cannot write " + m_strPath, result);
+    }
+}
+
+CMp4Writer::~CMp4Writer() {
+    Close();
+    if (!m_bCommitted) std::remove(m_strTemporary.c_str());
+}
+
+void CMp4Writer::Close() {
+    if (!m_pContext) return;
+    avio_closep(&m_pContext->pb);
+    avformat_free_context(m_pContext);
+    m_pContext = nullptr;
+}
+
+void CMp4Writer::Fail(const std::string& what, int error) const {
+    throw ToolError(what + ": " + LibavErrorText(error));
+}
+
+void CMp4Writer::Begin(const std::vector<BYTE>&, const std::vector<MuxTrack>& tracks) {
+    if (!m_pContext || m_bHeaderWritten) throw ToolError("MP4 output started twice");
+    if (tracks.empty()) throw ToolError("the multiplexer sent a track table without tracks");
+    for (const MuxTrack& track : tracks) AddTrack(track);
+    const int result = avformat_write_header(m_pContext, nullptr);
+    if (result < 0) Fail("cannot write the MP4 header of " + m_strPath, result);
+    m_bHeaderWritten = true;
+}
+
+void CMp4Writer::AddTrack(const MuxTrack& track) {
+    const std::string name = "track " + std::to_string(track.streamId);
+    if (track.rate == 0) throw ToolError(name + " has a rate of 0");
+    AVStream* pStream = avformat_new_stream(m_pContext, nullptr);
+    if (!pStream) throw ToolError("out of memory");
+    AVCodecParameters* par = pStream->codecpar;
+    if (track.streamType == kStreamTypeMpeg4Video) {
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_MPEG4;
+        par->width = static_cast<int>(track.width);
+        par->height = static_cast<int>(track.height);
+        // rate frames per 1000 seconds: one frame lasts 1000 / rate seconds.
+        av_reduce(&pStream->time_base.num, &pStream->time_base.den, 1000, track.rate, INT32_MAX);
+        pStream->avg_frame_rate = av_inv_q(pStream->time_base);
+    } else if (track.streamType == kStreamTypeMpegAudio) {
+        MpegAudioConfig config;
+        if (!DecodeMpegAudioConfig(track.config, &config))
+            throw ToolError(name + ": its MPEG audio configuration names no layer");
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = MpegAudioCodec(config.layer);
+        par->sample_rate = static_cast<int>(track.rate);
+        av_channel_layout_default(&par->ch_layout, config.channels > 0 ? config.channels : 2);
+        pStream->time_base = AVRational{1, static_cast<int>(track.rate)};
+    } else {
+        throw ToolError(name + ": stream type " + std::to_string(track.streamType) + " cannot be written to MP4");
+    }
+    if (!SetExtradata(par, track.config)) throw ToolError("out of memory");
+    m_Tracks.push_back({track.streamId, pStream, INT64_MIN});
+}
+
+void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) {
+    OutputTrack* pTrack = nullptr;
+    for (OutputTrack& t : m_Tracks) {
+        if (t.streamId == track.streamId) pTrack = &t;
+    }
+    if (!m_bHeaderWritten || !pTrack) throw ToolError("packet for track " + std::to_string(track.streamId) +
+                                                      " which the MP4 header does not hold");
+    AVPacket* pPacket = av_packet_alloc();
+    if (!pPacket || av_new_packet(pPacket, static_cast<int>(packet.cbPayload)) < 0) {
+        av_packet_free(&pPacket);
+        throw ToolError("out of memory");
+    }
+    if (packet.cbPayload) std::memcpy(pPacket->data, packet.pPayload, packet.cbPayload);
+    const AVRational timeBase = pTrack->pStream->time_base;
+    int64_t pts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
+    // Decode times must increase within a stream.
+    if (pTrack->lastDts != INT64_MIN && pts <= pTrack->lastDts) pts = pTrack->lastDts + 1;
+    pPacket->pts = pPacket->dts = pts;
+    pPacket->duration = av_rescale_q(info.tStop - info.tStart, kReferenceTimeBase, timeBase);
+    pPacket->stream_index = pTrack->pStream->index;
+    if (info.bSyncPoint) pPacket->flags |= AV_PKT_FLAG_KEY;
+    pTrack->lastDts = pts;
+    const int result = av_interleaved_write_frame(m_pContext, pPacket);
+    av_packet_free(&pPacket);
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+}
+
+void CMp4Writer::End() {
+    if (!m_bHeaderWritten) throw ToolError("MP4 output ended before it began");
+    int result = av_write_trailer(m_pContext);
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    result = avio_closep(&m_pContext->pb);
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    Close();
+    if (std::rename(m_strTemporary.c_str(), m_strPath.c_str()) != 0)
+        throw ToolError("cannot write " + m_strPath + ": " + std::strerror(errno));
+    m_bCommitted = true;
+}

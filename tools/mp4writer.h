@@ -1,0 +1,57 @@
+// CMp4Writer: writes the multiplexer's tracks and packets as an MP4 file with
+// libavformat. Stream type 0 becomes MPEG-4 Visual with the track's configuration
+// as decoder configuration; 8 becomes MPEG audio of the layer its configuration
+// names. Timestamps come from the sample times. The file is written under a
+// temporary name in the output's directory and renamed to the output only when
+// complete; a writer destroyed before End succeeded removes the temporary file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/libav.h"
+#include "tools/packetsink.h"
+
+class CMp4Writer : public CPacketSink {
+public:
+    // Creates the temporary file now, so that an output that cannot be written is
+    // known before any work. Throws ToolError ("cannot write PATH: reason").
+    explicit CMp4Writer(const std::string& path);
+    ~CMp4Writer() override;
+    CMp4Writer(const CMp4Writer&) = delete;
+    CMp4Writer& operator=(const CMp4Writer&) = delete;
+
+    // Makes one MP4 stream per track and writes the header. Throws ToolError for a
+    // track of another stream type, a rate of 0, an MPEG audio configuration that
+    // names no layer, or a header libavformat refuses.
+    void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
+    // Writes the payload with the sample's times in the stream's time base (decode
+    // times kept increasing per stream). Throws ToolError on a write failure.
+    void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
+    // Writes the trailer, closes the file and renames it to the output.
+    void End() override;
+
+    // The temporary file's path (beside the output).
+    const std::string& TemporaryPath() const { return m_strTemporary; }
+
+private:
+    struct OutputTrack {
+        BYTE streamId;
+        AVStream* pStream;
+        int64_t lastDts;
+    };
+
+    void AddTrack(const MuxTrack& track);
+    void Fail(const std::string& what, int error) const;
+    void Close();
+
+    std::string m_strPath;
+    std::string m_strTemporary;
+    AVFormatContext* m_pContext = nullptr;
+    std::vector<OutputTrack> m_Tracks;
+    bool m_bHeaderWritten = false;
+    bool m_bCommitted = false;
+};
+
+// The temporary name used for path: ".NAME.PID.part" in the same directory.
+std::string TemporaryPathFor(const std::string& path);

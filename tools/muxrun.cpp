@@ -1,0 +1,157 @@
+// Building and running the graph: sources, multiplexer, renderer.
+#include "tools/muxrun.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "filter/muxinterfaces.h"
+#include "host/host.h"
+#include "platform/strings.h"
+#include "stream/muxguids.h"
+#include "tools/mediafile.h"
+#include "tools/muxmodule.h"
+#include "tools/muxrenderer.h"
+#include "tools/sourcemediatype.h"
+#include "tools/streamsource.h"
+#include "tools/toolerror.h"
+
+namespace {
+
+const LONG kProgressIntervalMs = 100;
+
+// The first pin of pFilter in direction dir that is not connected (any pin of that
+// direction when bFreeOnly is false); null when there is none.
+CComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION dir, bool bFreeOnly) {
+    CComRef<IPin> found;
+    CComRef<IEnumPins> pins;
+    if (FAILED(pFilter->EnumPins(pins.Out()))) return found;
+    CComRef<IPin> pin;
+    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
+        PIN_DIRECTION pinDir;
+        CComRef<IPin> peer;
+        const bool bFree = FAILED(pin->ConnectedTo(peer.Out())) || !peer;
+        if (SUCCEEDED(pin->QueryDirection(&pinDir)) && pinDir == dir && (bFree || !bFreeOnly)) {
+            found = std::move(pin);
+            break;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string HResultText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+CMuxRun::CMuxRun(const std::wstring& modulePath) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
+                                  m_pGraph.OutVoid());
+    if (FAILED(hr)) throw ToolError("cannot create a filter graph: " + HResultText(hr));
+    hr = CreateMultiplexer(modulePath, m_pMux.Out());
+    if (FAILED(hr)) {
+        std::string detail = HostLastModuleError();
+        throw ToolError("cannot create the multiplexer from " + Narrow(modulePath) + ": " +
+                        (detail.empty() ? HResultText(hr) : detail));
+    }
+    AddFilter(m_pMux.Get(), L"multiplexer");
+}
+
+CMuxRun::~CMuxRun() {
+    if (m_pGraph) {
+        CComRef<IMediaControl> control;
+        if (SUCCEEDED(m_pGraph->QueryInterface(IID_IMediaControl, control.OutVoid()))) control->Stop();
+        control.Reset();
+        m_pGraph.Reset();
+    }
+    for (CStreamSource* pSource : m_Sources) static_cast<IBaseFilter*>(pSource)->Release();
+    if (m_pRenderer) static_cast<IBaseFilter*>(m_pRenderer)->Release();
+}
+
+void CMuxRun::AddFilter(IBaseFilter* pFilter, const std::wstring& name) {
+    const HRESULT hr = m_pGraph->AddFilter(pFilter, name.c_str());
+    if (FAILED(hr)) throw ToolError("cannot add " + Narrow(name) + " to the filter graph: " + HResultText(hr));
+}
+
+std::string CMuxRun::Version() {
+    std::string label;
+    const HRESULT hr = GetMultiplexerVersion(m_pMux.Get(), &label);
+    if (FAILED(hr)) throw ToolError("cannot read the multiplexer's version: " + HResultText(hr));
+    return label;
+}
+
+void CMuxRun::SetPassThrough(bool bPassThrough) {
+    CComRef<IMpeg4MuxSettings> settings;
+    HRESULT hr = m_pMux->QueryInterface(IID_IMpeg4MuxSettings, settings.OutVoid());
+    if (SUCCEEDED(hr)) hr = settings->SetPassThrough(bPassThrough ? 1 : 0);
+    if (FAILED(hr)) throw ToolError("cannot set the multiplexer's mode: " + HResultText(hr));
+}
+
+void CMuxRun::AddSource(const SelectedStream& stream) {
+    auto pFile = std::make_unique<CMediaFile>(stream.path);
+    const std::string name = stream.path + " stream " + std::to_string(stream.index);
+    if (stream.index >= pFile->StreamCount()) throw ToolError("cannot read " + name);
+    CMediaType mt;
+    HRESULT hr = MakeSourceMediaType(ReadStreamFormat(pFile->Stream(stream.index)), &mt);
+    if (FAILED(hr)) throw ToolError("cannot describe " + name + ": " + HResultText(hr));
+    CStreamSource* pSource = new CStreamSource(std::move(pFile), stream.index, mt);
+    static_cast<IBaseFilter*>(pSource)->AddRef();
+    m_Sources.push_back(pSource);
+    AddFilter(pSource, FormatNumberedName(L"source ", static_cast<long>(m_Sources.size())));
+    CComRef<IPin> input = FindPin(m_pMux.Get(), PINDIR_INPUT, true);
+    if (!input) throw ToolError("the multiplexer has no free input for " + name);
+    hr = m_pGraph->ConnectDirect(pSource->OutputPin(), input.Get(), nullptr);
+    if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+}
+
+void CMuxRun::AddRenderer(CPacketSink* pSink) {
+    m_pRenderer = new CMuxRenderer(pSink);
+    static_cast<IBaseFilter*>(m_pRenderer)->AddRef();
+    AddFilter(m_pRenderer, L"renderer");
+    CComRef<IPin> output = FindPin(m_pMux.Get(), PINDIR_OUTPUT, false);
+    if (!output) throw ToolError("the multiplexer has no output pin");
+    const HRESULT hr = m_pGraph->ConnectDirect(output.Get(), m_pRenderer->InputPin(), nullptr);
+    if (FAILED(hr)) throw ToolError("cannot connect the multiplexer's output: " + HResultText(hr));
+}
+
+void CMuxRun::Run(CProgressBar* pProgress) {
+    CComRef<IMediaControl> control;
+    CComRef<IMediaEvent> events;
+    HRESULT hr = m_pGraph->QueryInterface(IID_IMediaControl, control.OutVoid());
+    if (SUCCEEDED(hr)) hr = m_pGraph->QueryInterface(IID_IMediaEvent, events.OutVoid());
+    if (SUCCEEDED(hr)) hr = control->Run();
+    if (FAILED(hr)) {
+        const std::string recorded = RecordedError();
+        throw ToolError(recorded.empty() ? "cannot run the filter graph: " + HResultText(hr) : recorded);
+    }
+    LONG code = 0;
+    while ((hr = events->WaitForCompletion(kProgressIntervalMs, &code)) == E_ABORT) UpdateProgress(pProgress);
+    if (SUCCEEDED(hr) && code == EC_COMPLETE) UpdateProgress(pProgress);
+    pProgress->Finish();
+    control->Stop();
+    const std::string recorded = RecordedError();
+    if (!recorded.empty()) throw ToolError(recorded);
+    if (FAILED(hr)) throw ToolError("waiting for the run to end failed: " + HResultText(hr));
+    if (code != EC_COMPLETE || !m_pRenderer->Completed())
+        throw ToolError("multiplexing stopped early (event " + std::to_string(code) + ")");
+}
+
+void CMuxRun::UpdateProgress(CProgressBar* pProgress) {
+    CComRef<IMediaSeeking> seeking;
+    if (FAILED(m_pMux->QueryInterface(IID_IMediaSeeking, seeking.OutVoid()))) return;
+    LONGLONG position = 0, duration = 0;
+    if (FAILED(seeking->GetCurrentPosition(&position))) return;
+    if (FAILED(seeking->GetDuration(&duration))) duration = 0;
+    pProgress->Update(position, duration);
+}
+
+std::string CMuxRun::RecordedError() const {
+    for (CStreamSource* pSource : m_Sources) {
+        const std::string error = pSource->StreamError();
+        if (!error.empty()) return error;
+    }
+    return m_pRenderer ? m_pRenderer->Error() : std::string();
+}

@@ -1,0 +1,54 @@
+// CMuxRun: one run of the multiplexer in the host's filter graph — a source
+// filter per selected stream on the multiplexer's inputs, the renderer on its
+// output — from building the graph to EC_COMPLETE. Every method throws ToolError
+// with an error line on a failure; the destructor stops and releases everything.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/comptr.h"
+#include "tools/progressbar.h"
+#include "tools/streamselect.h"
+
+class CMuxRenderer;
+class CPacketSink;
+class CStreamSource;
+
+class CMuxRun {
+public:
+    // A new graph, and the multiplexer created from the module at modulePath.
+    explicit CMuxRun(const std::wstring& modulePath);
+    ~CMuxRun();
+    CMuxRun(const CMuxRun&) = delete;
+    CMuxRun& operator=(const CMuxRun&) = delete;
+
+    // The multiplexer's version label.
+    std::string Version();
+    // Sets the multiplexer's delivery mode (before the run).
+    void SetPassThrough(bool bPassThrough);
+    // Opens the stream's file again for a source of its own, and connects the
+    // source to the multiplexer's first free input.
+    void AddSource(const SelectedStream& stream);
+    // Connects a renderer feeding pSink (not owned; it must outlive the run) to
+    // the multiplexer's output.
+    void AddRenderer(CPacketSink* pSink);
+    // Runs to completion, drawing progress: the multiplexer's position over its
+    // duration. Throws the first failure a source or the renderer recorded.
+    void Run(CProgressBar* pProgress);
+
+private:
+    void AddFilter(IBaseFilter* pFilter, const std::wstring& name);
+    void UpdateProgress(CProgressBar* pProgress);
+    // The first failure of the run that was recorded, or empty.
+    std::string RecordedError() const;
+
+    CComRef<IFilterGraph2> m_pGraph;
+    CComRef<IBaseFilter> m_pMux;
+    std::vector<CStreamSource*> m_Sources;  // one reference each
+    CMuxRenderer* m_pRenderer = nullptr;    // one reference
+};
+
+// "0x80004005": an HRESULT as error text.
+std::string HResultText(HRESULT hr);

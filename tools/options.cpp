@@ -1,0 +1,95 @@
+// Command-line parsing and the help text.
+#include "tools/options.h"
+
+#include "tools/toolerror.h"
+
+namespace {
+
+struct FlagOption {
+    const char* pName;
+    bool ToolOptions::*pMember;
+};
+
+const FlagOption kFlags[] = {
+    {"--pass-through", &ToolOptions::bPassThrough},
+    {"--inspect", &ToolOptions::bInspect},
+    {"--json", &ToolOptions::bJson},
+    {"-q", &ToolOptions::bQuiet},
+    {"--quiet", &ToolOptions::bQuiet},
+    {"--help", &ToolOptions::bHelp},
+    {"-h", &ToolOptions::bHelp},
+    {"--version", &ToolOptions::bVersion},
+};
+
+// Sets the flag named by arg; false when arg names none.
+bool SetFlag(const std::string& arg, ToolOptions* pOptions) {
+    for (const FlagOption& flag : kFlags) {
+        if (arg == flag.pName) {
+            pOptions->*flag.pMember = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Handles "-o FILE", "-oFILE", "--output FILE" and "--output=FILE" at args[*pIndex];
+// false when the argument is none of these.
+bool TakeOutput(const std::vector<std::string>& args, size_t* pIndex, ToolOptions* pOptions) {
+    const std::string& arg = args[*pIndex];
+    if (arg == "-o" || arg == "--output") {
+        if (*pIndex + 1 >= args.size()) throw ToolError("option " + arg + " needs a file name");
+        pOptions->output = args[++*pIndex];
+        return true;
+    }
+    if (arg.compare(0, 9, "--output=") == 0) {
+        pOptions->output = arg.substr(9);
+        return true;
+    }
+    if (arg.size() > 2 && arg.compare(0, 2, "-o") == 0) {
+        pOptions->output = arg.substr(2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ToolOptions ParseOptions(const std::vector<std::string>& args) {
+    ToolOptions options;
+    bool bOptionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (bOptionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.inputs.push_back(arg);
+        } else if (arg == "--") {
+            bOptionsEnded = true;
+        } else if (!SetFlag(arg, &options) && !TakeOutput(args, &i, &options)) {
+            throw ToolError("unknown option " + arg + " (see --help)");
+        }
+    }
+    if (options.bJson) options.bInspect = true;
+    if (options.bHelp || options.bVersion) return options;
+    if (options.inputs.empty()) throw ToolError("no input file given (see --help)");
+    if (!options.bInspect && options.output.empty()) throw ToolError("no output file given: use -o OUTPUT.mp4");
+    return options;
+}
+
+std::string HelpText() {
+    return "usage: tesselmux [options] INPUT... -o OUTPUT.mp4\n"
+           "\n"
+           "Runs the MPEG-4 video and MPEG audio streams of the inputs through the\n"
+           "Corvane(Tessel) MPEG-4 Multiplexer and writes what it sends as an MP4 file.\n"
+           "Other streams are left out with a warning.\n"
+           "\n"
+           "options:\n"
+           "  -o, --output FILE  the MP4 file to write (written under a temporary name,\n"
+           "                     renamed when complete)\n"
+           "  --pass-through     deliver packets as they arrive instead of interleaving\n"
+           "                     them by time\n"
+           "  --inspect          print the track table and one line per packet instead\n"
+           "                     of writing a file\n"
+           "  --json             as --inspect, printed as JSON\n"
+           "  -q, --quiet        no progress bar\n"
+           "  --version          print the multiplexer's version label\n"
+           "  -h, --help         print this help\n";
+}

@@ -1,0 +1,42 @@
+// Stream selection over the opened inputs.
+#include "tools/streamselect.h"
+
+#include "tools/mediafile.h"
+#include "tools/toolerror.h"
+
+StreamKind KindOfCodec(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_MPEG4: return StreamKind::Mpeg4Video;
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: return StreamKind::MpegAudio;
+    default: return StreamKind::Other;
+    }
+}
+
+std::vector<SelectedStream> SelectStreams(const std::vector<std::string>& paths, std::ostream& warnings) {
+    std::vector<SelectedStream> selected;
+    std::vector<std::string> leftOut;  // "PATH: stream N (codec)"
+    for (const std::string& path : paths) {
+        CMediaFile file(path);
+        for (int i = 0; i < file.StreamCount(); ++i) {
+            const AVCodecID codec = file.Stream(i)->codecpar->codec_id;
+            if (KindOfCodec(codec) != StreamKind::Other)
+                selected.push_back({path, i});
+            else
+                leftOut.push_back(path + ": stream " + std::to_string(i) + " (" + avcodec_get_name(codec) + ")");
+        }
+    }
+    if (selected.empty()) {
+        std::string found;
+        for (const std::string& stream : leftOut) found += (found.empty() ? "" : ", ") + stream;
+        throw ToolError("no usable stream (MPEG-4 video or MPEG audio) in the inputs" +
+                        (found.empty() ? std::string() : ": found only " + found));
+    }
+    if (selected.size() > MAX_MUX_INPUTS)
+        throw ToolError("too many streams: " + std::to_string(selected.size()) + " usable, the multiplexer takes " +
+                        std::to_string(MAX_MUX_INPUTS));
+    for (const std::string& stream : leftOut)
+        warnings << "tesselmux: warning: " << stream << " is neither MPEG-4 video nor MPEG audio; left out\n";
+    return selected;
+}

@@ -1,0 +1,112 @@
+// CStreamSource: a source filter for one stream of a media file. It demuxes the
+// file with libavformat on a streaming thread of its own (started when the filter
+// leaves the stopped state) and delivers every packet of its stream as one sample
+// with start and stop times and the key-frame flag as sync point, then end of
+// stream. Its one output pin ("Output") offers the stream's media type and
+// IMediaSeeking with the stream's duration.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "base/basefilter.h"
+#include "base/outputpin.h"
+#include "platform/thread.h"
+#include "tools/mediafile.h"
+
+class CStreamSource;
+
+class CStreamSourcePin : public CBaseOutputPin, public IMediaSeeking {
+public:
+    CStreamSourcePin(CStreamSource* pSource, CCritSec* pLock);
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Accepts the offered type's major type, subtype and format type.
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The stream's one type at position 0, S_FALSE after it.
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+    // At least four buffers, each large enough for the stream's largest packet.
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+
+    // IMediaSeeking in TIME_FORMAT_MEDIA_TIME: duration, stop and current position
+    // (the start of the last sample delivered) can be read; positions cannot be set.
+    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
+    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
+    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
+    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                   const GUID* pSourceFormat) override;
+    // S_OK when neither position is to change; E_NOTIMPL otherwise.
+    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                              DWORD dwStopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
+    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
+    STDMETHODIMP SetRate(double dRate) override;
+    STDMETHODIMP GetRate(double* pdRate) override;
+    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
+
+private:
+    CStreamSource* m_pSource;
+};
+
+class CStreamSource : public CBaseFilter {
+public:
+    // Delivers stream `index` of the file, which it takes over; mt is the type its
+    // pin offers. Created with no reference: the creator AddRefs it.
+    CStreamSource(std::unique_ptr<CMediaFile> pFile, int index, const CMediaType& mt);
+    ~CStreamSource() override;
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+    CStreamSourcePin* OutputPin() { return &m_OutputPin; }
+
+    // Pause from the stopped state starts the streaming thread when the output is
+    // connected; Stop decommits (ending a delivery that waits) and joins it.
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+
+    // The failure of the last run, as an error line; empty when there was none.
+    std::string StreamError() const;
+    // Samples delivered in the last run.
+    long DeliveredCount() const { return m_nDelivered; }
+    // The stream's duration in 100 ns units (0 when the file does not say).
+    REFERENCE_TIME Duration() const { return m_tDuration; }
+
+private:
+    friend class CStreamSourcePin;
+    static void StreamProc(void* pContext);
+    void Stream();
+    // Reads packets until end of file; false after a failure (recorded).
+    bool DeliverAll();
+    // One packet as one sample; S_OK when the peer took it.
+    HRESULT DeliverPacket(const AVPacket& packet);
+    // The packet's start and stop in 100 ns units, as the file times it (its pts,
+    // else its dts, else the previous stop; a missing duration counts as 1).
+    void PacketTimes(const AVPacket& packet, REFERENCE_TIME* ptStart, REFERENCE_TIME* ptStop);
+    void Fail(const std::string& message);
+    LONG BufferSize() const;
+
+    CCritSec m_csFilter;
+    CStreamSourcePin m_OutputPin;
+    std::unique_ptr<CMediaFile> m_pFile;
+    int m_nIndex;
+    CMediaType m_mt;
+    REFERENCE_TIME m_tDuration = 0;
+    REFERENCE_TIME m_tNextStart = 0;    // for packets without a time stamp
+    bool m_bReadBefore = false;         // a run has read the file (streaming thread only)
+    std::atomic<LONGLONG> m_tCurrent{0};
+    CThread m_Thread;
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<long> m_nDelivered{0};
+    mutable CCritSec m_csError;  // guards m_strError
+    std::string m_strError;
+};
