@@ -238,6 +238,16 @@ class Case:
         self.expect_error(["xvid.avi", "-o", self.out("plain_file/out.mp4")], "cannot write")
         check(self.leftovers() == ["plain_file"], "files left: %s" % self.leftovers())
 
+    def readme_sample(self):
+        # The README's example: the sample the repository ships.
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "samples",
+                              "sample.avi")
+        r = run([self.tool, sample, "-q", "-o", self.out()])
+        check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
+        expected = [s for s in probe_streams(sample)]
+        check([s["codec_type"] for s in expected] == ["video", "audio"], "the sample has video and audio")
+        check_output(self.out(), expected)
+
     def help_and_version(self):
         r = self.tesselmux("--help")
         check(r.returncode == 0 and r.stdout.startswith("usage: tesselmux"), "help: " + r.stdout[:80])
