@@ -128,8 +128,8 @@ void CMuxRun::Run(CProgressBar* pProgress) {
         throw ToolError(recorded.empty() ? "cannot run the filter graph: " + HResultText(hr) : recorded);
     }
     LONG code = 0;
-    while ((hr = events->WaitForCompletion(kProgressIntervalMs, &code)) == E_ABORT) UpdateProgress(pProgress);
-    if (SUCCEEDED(hr) && code == EC_COMPLETE) UpdateProgress(pProgress);
+    while ((hr = events->WaitForCompletion(kProgressIntervalMs, &code)) == E_ABORT) UpdateProgress(pProgress, false);
+    if (SUCCEEDED(hr) && code == EC_COMPLETE) UpdateProgress(pProgress, true);
     pProgress->Finish();
     control->Stop();
     const std::string recorded = RecordedError();
@@ -139,12 +139,15 @@ void CMuxRun::Run(CProgressBar* pProgress) {
         throw ToolError("multiplexing stopped early (event " + std::to_string(code) + ")");
 }
 
-void CMuxRun::UpdateProgress(CProgressBar* pProgress) {
+void CMuxRun::UpdateProgress(CProgressBar* pProgress, bool bComplete) {
     CComRef<IMediaSeeking> seeking;
     if (FAILED(m_pMux->QueryInterface(IID_IMediaSeeking, seeking.OutVoid()))) return;
     LONGLONG position = 0, duration = 0;
     if (FAILED(seeking->GetCurrentPosition(&position))) return;
     if (FAILED(seeking->GetDuration(&duration))) duration = 0;
+    // The position is the start of the last packet sent: a complete run has
+    // reached the end of its last packet too.
+    if (bComplete && duration > position) position = duration;
     pProgress->Update(position, duration);
 }
 

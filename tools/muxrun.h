@@ -40,7 +40,8 @@ public:
 
 private:
     void AddFilter(IBaseFilter* pFilter, const std::wstring& name);
-    void UpdateProgress(CProgressBar* pProgress);
+    // Draws the multiplexer's position over its duration; bComplete draws the end.
+    void UpdateProgress(CProgressBar* pProgress, bool bComplete);
     // The first failure of the run that was recorded, or empty.
     std::string RecordedError() const;
 

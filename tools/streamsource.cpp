@@ -185,7 +185,9 @@ HRESULT CStreamSource::DeliverPacket(const AVPacket& packet) {
 
 void CStreamSource::PacketTimes(const AVPacket& packet, REFERENCE_TIME* ptStart, REFERENCE_TIME* ptStop) {
     const AVRational timeBase = m_pFile->Stream(m_nIndex)->time_base;
-    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    // Decode times: samples leave in decode order, and with reordered (B) frames
+    // only the decode times increase from one sample to the next.
+    const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     REFERENCE_TIME tStart = m_tNextStart;
     if (stamp != AV_NOPTS_VALUE) tStart = av_rescale_q(stamp, timeBase, kReferenceTimeBase);
     REFERENCE_TIME tLength = packet.duration > 0 ? av_rescale_q(packet.duration, timeBase, kReferenceTimeBase) : 0;
