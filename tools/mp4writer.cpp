@@ -15,10 +15,11 @@ const AVRational kReferenceTimeBase{1, 10000000};
 const LONG kStreamTypeMpeg4Video = 0;
 const LONG kStreamTypeMpegAudio = 8;
 
+// MP4 has one object type for MPEG-1/2 audio of every layer (the layer is in the
+// frame headers); libavformat's mp4 muxer knows it for MP2 and MP3 only, so Layer I
+// is written under MP2.
 AVCodecID MpegAudioCodec(int layer) {
-    if (layer == 1) return AV_CODEC_ID_MP1;
-    if (layer == 3) return AV_CODEC_ID_MP3;
-    return AV_CODEC_ID_MP2;
+    return layer == 3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_MP2;
 }
 
 // Copies bytes into codec parameters as extradata (padded as libav wants).

@@ -119,6 +119,40 @@ TEST_F(Mp4Writer, RenamedWhenCompleteWithStreamsOfTheTable) {
     avformat_close_input(&pContext);
 }
 
+// Every MPEG audio layer the configuration can name is written as MPEG-1/2 audio.
+TEST_F(Mp4Writer, EachMpegAudioLayer) {
+    // 11101 0100 0010 1 LL 00000: 44.1 kHz, stereo, MPEG-1, layer code LL.
+    const std::vector<std::vector<BYTE>> configs = {{0xEA, 0x17, 0x00}, {0xEA, 0x16, 0x00}, {0xEA, 0x15, 0x00}};
+    for (const std::vector<BYTE>& config : configs) {
+        std::vector<MuxTrack> tracks(1);
+        tracks[0].streamId = 1;
+        tracks[0].streamType = MUXSTREAM_MPEG_AUDIO;
+        tracks[0].rate = 44100;
+        tracks[0].config = config;
+        {
+            CMp4Writer writer(output);
+            writer.Begin({}, tracks);
+            const BYTE frame[4] = {0xFF, 0xFD, 0x90, 0x00};
+            MuxPacketView view;
+            view.streamId = 1;
+            view.pPayload = frame;
+            view.cbPayload = sizeof(frame);
+            MuxSampleInfo info;
+            info.tStop = 261224;
+            info.bSyncPoint = true;
+            writer.Packet(tracks[0], view, info);
+            writer.End();
+        }
+        AVFormatContext* pContext = nullptr;
+        ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+        ASSERT_EQ(pContext->nb_streams, 1u);
+        EXPECT_EQ(pContext->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
+        EXPECT_EQ(pContext->streams[0]->codecpar->ch_layout.nb_channels, 2);
+        avformat_close_input(&pContext);
+        std::remove(output.c_str());
+    }
+}
+
 TEST_F(Mp4Writer, DestroyedBeforeEndLeavesNothing) {
     std::string temporary;
     {
