@@ -248,6 +248,30 @@ class Case:
         check([s["codec_type"] for s in expected] == ["video", "audio"], "the sample has video and audio")
         check_output(self.out(), expected)
 
+    def progress_on_terminal(self):
+        # Standard error on a terminal: the bar is drawn and ends at 100%; -q draws nothing.
+        import pty
+        for quiet, expect_bar in ((False, True), (True, False)):
+            master, slave = pty.openpty()
+            args = [self.tool, self.input("xvid.avi"), "-o", self.out()] + (["-q"] if quiet else [])
+            r = subprocess.run(args, stdout=subprocess.PIPE, stderr=slave, cwd=self.work)
+            os.close(slave)
+            seen = b""
+            try:
+                while True:
+                    chunk = os.read(master, 4096)
+                    if not chunk:
+                        break
+                    seen += chunk
+            except OSError:
+                pass
+            os.close(master)
+            check(r.returncode == 0, "exit %d" % r.returncode)
+            if expect_bar:
+                check(b"] 100%" in seen and seen.endswith(b"\r\n"), "no finished bar: %r" % seen[-80:])
+            else:
+                check(seen == b"", "-q drew: %r" % seen[:80])
+
     def help_and_version(self):
         r = self.tesselmux("--help")
         check(r.returncode == 0 and r.stdout.startswith("usage: tesselmux"), "help: " + r.stdout[:80])
