@@ -28,7 +28,7 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     // The stream's one type at position 0, S_FALSE after it.
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
-    // At least four buffers, each large enough for the stream's largest packet.
+    // At least four buffers of BufferSize() bytes; a larger packet fails the run.
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
 
     // IMediaSeeking in TIME_FORMAT_MEDIA_TIME: duration, stop and current position
@@ -93,6 +93,7 @@ private:
     // else its dts, else the previous stop; a missing duration counts as 1).
     void PacketTimes(const AVPacket& packet, REFERENCE_TIME* ptStart, REFERENCE_TIME* ptStop);
     void Fail(const std::string& message);
+    // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
 
     CCritSec m_csFilter;
