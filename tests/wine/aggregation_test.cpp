@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "comapartment.h"
 #include "comref.h"
 #include "filter/muxinterfaces.h"
 #include "muxmodule.h"

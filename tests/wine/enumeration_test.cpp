@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comref.h"
+#include "comapartment.h"
 #include "expectedregistration.h"
 #include "filterlists.h"
 #include "platform/strings.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comapartment.h"
 #include "comref.h"
 #include "filter/muxinterfaces.h"
 #include "muxmodule.h"

@@ -2,6 +2,7 @@
 // alive and no class factory is locked.
 #include <gtest/gtest.h>
 
+#include "comapartment.h"
 #include "comref.h"
 #include "muxmodule.h"
 #include "stream/muxguids.h"

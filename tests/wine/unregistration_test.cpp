@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "comapartment.h"
 #include "comref.h"
 #include "expectedregistration.h"
 #include "filterlists.h"
