@@ -240,8 +240,7 @@ class Case:
 
     def readme_sample(self):
         # The README's example: the sample the repository ships.
-        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "samples",
-                              "sample.avi")
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "sample.avi")
         r = run([self.tool, sample, "-q", "-o", self.out()])
         check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
         expected = [s for s in probe_streams(sample)]
