@@ -25,7 +25,8 @@ public:
 
     // The pin's own reference count, under the filter lock; a reference does not
     // keep the filter alive. The last release removes the pin from the filter, and
-    // so does a release to 1 while another unconnected input exists.
+    // so does a release to 1 while another unconnected input exists; a detached pin
+    // (see DetachFromFilter) counts under its own lock and deletes itself at 0.
     STDMETHODIMP_(ULONG) NonDelegatingAddRef() override;
     STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
 
