@@ -7,11 +7,11 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(const std::vector<BYTE>& bytes) : m_bytes(bytes) {}
+    explicit Reader(const std::vector<BYTE>& bytes) : m_Bytes(bytes) {}
 
     bool Dword(size_t offset, DWORD* pValue) const {
-        if (offset > m_bytes.size() || m_bytes.size() - offset < 4) return false;
-        const BYTE* p = &m_bytes[offset];
+        if (offset > m_Bytes.size() || m_Bytes.size() - offset < 4) return false;
+        const BYTE* p = &m_Bytes[offset];
         *pValue = static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
                   static_cast<DWORD>(p[3]) << 24;
         return true;
@@ -19,18 +19,18 @@ public:
 
     // The four signature characters: index digit, then the three-letter tag.
     bool Signature(size_t offset, size_t index, const char* tag) const {
-        if (offset > m_bytes.size() || m_bytes.size() - offset < 4) return false;
-        return m_bytes[offset] == static_cast<BYTE>('0' + index) && std::memcmp(&m_bytes[offset + 1], tag, 3) == 0;
+        if (offset > m_Bytes.size() || m_Bytes.size() - offset < 4) return false;
+        return m_Bytes[offset] == static_cast<BYTE>('0' + index) && std::memcmp(&m_Bytes[offset + 1], tag, 3) == 0;
     }
 
     bool Guid(DWORD offset, GUID* pGuid) const {
-        if (offset > m_bytes.size() || m_bytes.size() - offset < sizeof(GUID)) return false;
-        std::memcpy(pGuid, &m_bytes[offset], sizeof(GUID));
+        if (offset > m_Bytes.size() || m_Bytes.size() - offset < sizeof(GUID)) return false;
+        std::memcpy(pGuid, &m_Bytes[offset], sizeof(GUID));
         return true;
     }
 
 private:
-    const std::vector<BYTE>& m_bytes;
+    const std::vector<BYTE>& m_Bytes;
 };
 
 const size_t kHeaderSize = 16;
