@@ -84,6 +84,15 @@ TEST_F(InputFlush, EndOfStreamOnceEveryInputHasEnded) {
     EXPECT_EQ(h.Renderer()->EndOfStreamCount(), 2);
 }
 
+TEST_F(InputFlush, StopAndPauseClearTheEnd) {
+    EXPECT_EQ(h.Input(0)->EndOfStream(), S_OK);
+    EXPECT_TRUE(h.Input(0)->IsEndOfStream());
+    ASSERT_EQ(h.Stop(), S_OK);
+    EXPECT_TRUE(h.Input(0)->IsEndOfStream());  // Stop leaves the mark
+    ASSERT_EQ(h.Pause(), S_OK);
+    EXPECT_FALSE(h.Input(0)->IsEndOfStream());
+}
+
 TEST(InputEndOfStream, StoppedFilterIgnoresIt) {
     MuxHarness h;
     ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);

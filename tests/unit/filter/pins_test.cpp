@@ -28,6 +28,23 @@ TEST_F(FilterPins, NewFilterHasOutputAndInput1) {
     EXPECT_EQ(dir, PINDIR_OUTPUT);
 }
 
+TEST_F(FilterPins, InputProposesNoTypes) {
+    CMediaType mt;
+    EXPECT_EQ(Input(0)->GetMediaType(0, &mt), S_FALSE);
+    EXPECT_EQ(Input(0)->GetMediaType(1, &mt), S_FALSE);
+    IEnumMediaTypes* pEnum = nullptr;
+    ASSERT_EQ(InputPin(0)->EnumMediaTypes(&pEnum), S_OK);
+    EXPECT_EQ(RefCount(Input(0)), 2u);  // the enumerator holds the pin
+    AM_MEDIA_TYPE* pmt = nullptr;
+    ULONG cFetched = 1;
+    EXPECT_EQ(pEnum->Next(1, &pmt, &cFetched), S_FALSE);
+    EXPECT_EQ(cFetched, 0u);
+    EXPECT_EQ(pEnum->Release(), 0u);
+    IPin* apPins[1] = {};
+    ULONG nPins = 1;
+    EXPECT_EQ(InputPin(0)->QueryInternalConnections(apPins, &nPins), E_NOTIMPL);
+}
+
 TEST_F(FilterPins, PinReferences) {
     // The output pin counts on the filter; an input counts on itself.
     IPin* pOut = nullptr;
