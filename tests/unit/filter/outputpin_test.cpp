@@ -84,12 +84,22 @@ TEST_F(OutputPin, OffersOneTypeWithTheTrackTable) {
     CMediaType untouched = TypeOf(MEDIATYPE_Audio, MEDIASUBTYPE_Mpeg4MuxAudio1, FORMAT_WaveFormatEx, 0);
     EXPECT_EQ(Out()->GetMediaType(1, &untouched), VFW_S_NO_MORE_ITEMS);
     EXPECT_TRUE(IsEqualGUID(untouched.majortype, MEDIATYPE_Audio));
+    EXPECT_TRUE(mt.bFixedSizeSamples);
+    EXPECT_EQ(mt.lSampleSize, 1u);
+    EXPECT_FALSE(mt.bTemporalCompression);
     // A connected input shows in the table.
     ASSERT_EQ(ConnectFeed(0), S_OK);
     ASSERT_EQ(Out()->GetMediaType(0, &mt), S_OK);
-    ASSERT_GE(mt.cbFormat, 2u);
-    EXPECT_EQ(mt.pbFormat[0], 1);  // one track
-    EXPECT_EQ(mt.pbFormat[1], 1);  // its stream id
+    const std::vector<BYTE> table = {
+        0x01,                    // entry count
+        0x01,                    // streamId: Input1
+        0x01,                    // streamType: MUXSTREAM_AUDIO_1
+        0x40, 0x1F, 0x00, 0x00,  // rate: 8000 Hz
+        0x00, 0x00, 0x00, 0x00,  // width: audio
+        0x00, 0x00, 0x00, 0x00,  // height: audio
+        0x00, 0x00, 0x00, 0x00,  // configSize: no configuration bytes
+    };
+    EXPECT_EQ(std::vector<BYTE>(mt.pbFormat, mt.pbFormat + mt.cbFormat), table);
 }
 
 TEST_F(OutputPin, DecideBufferSizeAsksForOneLargeBuffer) {
