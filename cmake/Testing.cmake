@@ -31,11 +31,22 @@ function(tm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${TM_GTEST_MAIN})
   if(WIN32)
     # Cases are listed by running the program in Wine when ctest starts.
-    gtest_discover_tests(${name} TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "wine;${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL}
-                                    FIXTURES_REQUIRED "${T_FIXTURES}")
+    set(labels "wine;${T_LABELS}")
+    gtest_discover_tests(${name} TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 RUN_SERIAL ${T_SERIAL})
+    set(labels "${T_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
+  # gtest_discover_tests flattens list-valued PROPERTIES, so the properties are set
+  # on every discovered case by a script that ctest runs after the discovery.
+  set(properties "LABELS \"${labels}\" TIMEOUT 300 RUN_SERIAL ${T_SERIAL}")
+  if(T_FIXTURES)
+    string(APPEND properties " FIXTURES_REQUIRED \"${T_FIXTURES}\"")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${script}
+       "foreach(case IN LISTS ${name}_TESTS)\n"
+       "  set_tests_properties(\"\${case}\" PROPERTIES ${properties})\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
