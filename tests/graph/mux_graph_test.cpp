@@ -21,14 +21,14 @@
 
 namespace {
 
-struct SourceSpec {
+struct SourcePlan {
     CMediaType type;
     int count;
     REFERENCE_TIME step;
     size_t payload;
 };
 
-std::vector<SourceSpec> ThreeSources() {
+std::vector<SourcePlan> ThreeSources() {
     return {
         {MakeFourCCVideoType("XVID", 352, 288, 400000), 10, 400000, 700},  // MPEG-4 video, 25 fps
         {MakeMpegAudioType(44100, 2, 2), 15, 261224, 417},                 // MPEG-1 Layer II
@@ -36,15 +36,15 @@ std::vector<SourceSpec> ThreeSources() {
     };
 }
 
-std::vector<TestSample> SamplesFor(const SourceSpec& spec, int input) {
-    std::vector<TestSample> samples(static_cast<size_t>(spec.count));
-    for (int n = 0; n < spec.count; ++n) {
+std::vector<TestSample> SamplesFor(const SourcePlan& plan, int input) {
+    std::vector<TestSample> samples(static_cast<size_t>(plan.count));
+    for (int n = 0; n < plan.count; ++n) {
         TestSample& s = samples[static_cast<size_t>(n)];
-        s.tStart = n * spec.step;
-        s.tStop = s.tStart + spec.step;
+        s.tStart = n * plan.step;
+        s.tStop = s.tStart + plan.step;
         s.bSyncPoint = n % 4 == 0;
-        s.bytes.resize(spec.payload);
-        for (size_t k = 0; k < spec.payload; ++k) s.bytes[k] = static_cast<BYTE>(input * 31 + n * 7 + k);
+        s.bytes.resize(plan.payload);
+        for (size_t k = 0; k < plan.payload; ++k) s.bytes[k] = static_cast<BYTE>(input * 31 + n * 7 + k);
     }
     return samples;
 }
@@ -62,15 +62,15 @@ struct Reference {
     std::vector<BYTE> table;
 };
 
-Reference MakeReference(const std::vector<SourceSpec>& specs) {
+Reference MakeReference(const std::vector<SourcePlan>& plans) {
     Reference ref;
     CTrackRegistry tracks;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < plans.size(); ++i) {
         CInputFormat format;
-        EXPECT_EQ(format.SetMediaType(&specs[i].type), S_OK) << "input " << i;
+        EXPECT_EQ(format.SetMediaType(&plans[i].type), S_OK) << "input " << i;
         const LONG streamId = static_cast<LONG>(i) + 1;
         format.UpdateTrack(streamId, tracks);
-        for (const TestSample& s : SamplesFor(specs[i], static_cast<int>(i))) {
+        for (const TestSample& s : SamplesFor(plans[i], static_cast<int>(i))) {
             std::vector<BYTE> packet(PacketLength(s.bytes.size(), format.TimeBlock() != FALSE));
             size_t cb = 0;
             EXPECT_EQ(WritePacket(packet.data(), packet.size(), streamId, format.TimeBlock() != FALSE,
@@ -102,12 +102,12 @@ protected:
         if (pRenderer) static_cast<IBaseFilter*>(pRenderer)->Release();
         if (pMux) pMux->Release();
     }
-    CTestSource* AddSource(const SourceSpec& spec, int input) {
+    CTestSource* AddSource(const SourcePlan& plan, int input) {
         CTestSource* pSource = new CTestSource();
         static_cast<IBaseFilter*>(pSource)->AddRef();
         sources.push_back(pSource);
-        pSource->SetMediaTypes({spec.type});
-        pSource->SetSamples(SamplesFor(spec, input));
+        pSource->SetMediaTypes({plan.type});
+        pSource->SetSamples(SamplesFor(plan, input));
         EXPECT_EQ(run.Add(static_cast<IBaseFilter*>(pSource), FormatNumberedName(L"source", input).c_str()), S_OK);
         return pSource;
     }
@@ -119,8 +119,8 @@ protected:
 };
 
 TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
-    const std::vector<SourceSpec> specs = ThreeSources();
-    const Reference ref = MakeReference(specs);
+    const std::vector<SourcePlan> plans = ThreeSources();
+    const Reference ref = MakeReference(plans);
 
     IMpeg4MuxSettings* pSettings = nullptr;
     ASSERT_EQ(pMux->QueryInterface(IID_IMpeg4MuxSettings, reinterpret_cast<void**>(&pSettings)), S_OK);
@@ -132,8 +132,8 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
     ASSERT_NE(pMuxOut, nullptr);
     ASSERT_EQ(run.Connect(pMuxOut, static_cast<IPin*>(pRenderer->InputPin())), S_OK);
     pMuxOut->Release();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        CTestSource* pSource = AddSource(specs[i], static_cast<int>(i));
+    for (size_t i = 0; i < plans.size(); ++i) {
+        CTestSource* pSource = AddSource(plans[i], static_cast<int>(i));
         if (i == 0) pSource->SetDuration(12345678);
         IPin* pIn = FirstFreeInput(pMux);
         ASSERT_NE(pIn, nullptr);
@@ -143,7 +143,7 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
 
     // The renderer saw the table grow: 0 tracks, then 1, 2, 3; the last is the reference.
     const std::vector<CMediaType> types = pRenderer->MediaTypes();
-    ASSERT_EQ(types.size(), specs.size() + 1);
+    ASSERT_EQ(types.size(), plans.size() + 1);
     for (size_t k = 0; k < types.size(); ++k) {
         ASSERT_GE(types[k].cbFormat, 1u);
         EXPECT_EQ(types[k].pbFormat[0], k) << "track count in type " << k;
@@ -191,8 +191,8 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
     LONGLONG position = -1;
     EXPECT_EQ(pSeeking->GetCurrentPosition(&position), S_OK);
     REFERENCE_TIME lastStart = 0, slowest = -1;
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const REFERENCE_TIME last = (specs[i].count - 1) * specs[i].step;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const REFERENCE_TIME last = (plans[i].count - 1) * plans[i].step;
         lastStart = std::max(lastStart, last);
         slowest = slowest < 0 ? last : std::min(slowest, last);
     }
@@ -205,7 +205,7 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
     EXPECT_EQ(pStats->GetStatistics(&bits, &count), S_OK);
     EXPECT_EQ(count, ref.packets.size());
     ULONGLONG payloadBits = 0;
-    for (const SourceSpec& s : specs) payloadBits += static_cast<ULONGLONG>(s.count) * s.payload * 8;
+    for (const SourcePlan& s : plans) payloadBits += static_cast<ULONGLONG>(s.count) * s.payload * 8;
     EXPECT_EQ(bits, payloadBits);
     pStats->Release();
 }
