@@ -25,7 +25,11 @@ struct PacketHolder {
 // ---- the output pin ---------------------------------------------------------------------
 
 CStreamSourcePin::CStreamSourcePin(CStreamSource* pSource, CCritSec* pLock)
-    : CBaseOutputPin(L"CStreamSourcePin", pSource, pLock, nullptr, L"Output"), m_pSource(pSource) {}
+    : CBaseOutputPin(L"CStreamSourcePin", pSource, pLock, nullptr, L"Output"),
+      CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
+      m_pSource(pSource) {}
+
+HRESULT CStreamSourcePin::CheckRate(double dRate) { return dRate == 1.0 ? S_OK : E_NOTIMPL; }
 
 STDMETHODIMP CStreamSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -72,9 +76,9 @@ CStreamSource::CStreamSource(std::unique_ptr<CMediaFile> pFile, int index, const
     }
     const AVStream* pStream = m_pFile->Stream(index);
     if (pStream->duration > 0) {
-        m_tDuration = av_rescale_q(pStream->duration, pStream->time_base, kReferenceTimeBase);
+        m_OutputPin.SetDuration(av_rescale_q(pStream->duration, pStream->time_base, kReferenceTimeBase));
     } else if (pContext->duration > 0) {
-        m_tDuration = av_rescale_q(pContext->duration, AVRational{1, AV_TIME_BASE}, kReferenceTimeBase);
+        m_OutputPin.SetDuration(av_rescale_q(pContext->duration, AVRational{1, AV_TIME_BASE}, kReferenceTimeBase));
     }
 }
 
@@ -105,7 +109,7 @@ STDMETHODIMP CStreamSource::Pause() {
     m_Thread.Join();
     m_bStopRequested = false;
     m_nDelivered = 0;
-    m_tCurrent = 0;
+    m_OutputPin.SetCurrentPosition(0);
     {
         CAutoLock error(&m_csError);
         m_strError.clear();
@@ -177,7 +181,7 @@ HRESULT CStreamSource::DeliverPacket(const AVPacket& packet) {
     if (SUCCEEDED(hr)) hr = m_OutputPin.Deliver(pSample);
     pSample->Release();
     if (hr == S_OK) {
-        m_tCurrent = tStart;
+        m_OutputPin.SetCurrentPosition(tStart);
         ++m_nDelivered;
     }
     return hr;

@@ -12,12 +12,15 @@
 
 #include "base/basefilter.h"
 #include "base/outputpin.h"
+#include "base/sourceseeking.h"
 #include "platform/thread.h"
 #include "tools/mediafile.h"
 
 class CStreamSource;
 
-class CStreamSourcePin : public CBaseOutputPin, public IMediaSeeking {
+// Its IMediaSeeking (media time): duration, stop and current position (the start of
+// the last sample delivered) can be read; positions cannot be set.
+class CStreamSourcePin : public CBaseOutputPin, public CSourceSeeking {
 public:
     CStreamSourcePin(CStreamSource* pSource, CCritSec* pLock);
 
@@ -31,28 +34,9 @@ public:
     // At least four buffers of BufferSize() bytes; a larger packet fails the run.
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
 
-    // IMediaSeeking in TIME_FORMAT_MEDIA_TIME: duration, stop and current position
-    // (the start of the last sample delivered) can be read; positions cannot be set.
-    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
-    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
-    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                   const GUID* pSourceFormat) override;
-    // S_OK when neither position is to change; E_NOTIMPL otherwise.
-    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                              DWORD dwStopFlags) override;
-    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
-    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
-    STDMETHODIMP SetRate(double dRate) override;
-    STDMETHODIMP GetRate(double* pdRate) override;
-    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
+protected:
+    // The stream plays at its own rate only.
+    HRESULT CheckRate(double dRate) override;
 
 private:
     CStreamSource* m_pSource;
@@ -79,7 +63,7 @@ public:
     // Samples delivered in the last run.
     long DeliveredCount() const { return m_nDelivered; }
     // The stream's duration in 100 ns units (0 when the file does not say).
-    REFERENCE_TIME Duration() const { return m_tDuration; }
+    REFERENCE_TIME Duration() const { return m_OutputPin.Duration(); }
 
 private:
     friend class CStreamSourcePin;
@@ -101,10 +85,8 @@ private:
     std::unique_ptr<CMediaFile> m_pFile;
     int m_nIndex;
     CMediaType m_mt;
-    REFERENCE_TIME m_tDuration = 0;
     REFERENCE_TIME m_tNextStart = 0;    // for packets without a time stamp
     bool m_bReadBefore = false;         // a run has read the file (streaming thread only)
-    std::atomic<LONGLONG> m_tCurrent{0};
     CThread m_Thread;
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<long> m_nDelivered{0};

@@ -9,7 +9,9 @@
 // ---- the output pin ---------------------------------------------------------------------
 
 CTestSourcePin::CTestSourcePin(CTestSource* pSource, CCritSec* pLock, HRESULT* phr)
-    : CBaseOutputPin(L"CTestSourcePin", pSource, pLock, phr, L"Output"), m_pSource(pSource) {}
+    : CBaseOutputPin(L"CTestSourcePin", pSource, pLock, phr, L"Output"),
+      CSourceSeeking(AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos),
+      m_pSource(pSource) {}
 
 STDMETHODIMP CTestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -40,111 +42,6 @@ HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
     HRESULT hr = pAlloc->SetProperties(pProp, &actual);
     if (FAILED(hr)) return hr;
     if (actual.cBuffers < 1 || actual.cbBuffer < cbNeeded) return E_FAIL;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetCapabilities(DWORD* pCapabilities) {
-    if (!pCapabilities) return E_POINTER;
-    *pCapabilities = m_pSource->m_dwSeekingCaps;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::CheckCapabilities(DWORD* pCapabilities) {
-    if (!pCapabilities) return E_POINTER;
-    DWORD dwAsked = *pCapabilities;
-    *pCapabilities = dwAsked & m_pSource->m_dwSeekingCaps;
-    if (*pCapabilities == dwAsked) return S_OK;
-    return *pCapabilities ? S_FALSE : E_FAIL;
-}
-
-STDMETHODIMP CTestSourcePin::IsFormatSupported(const GUID* pFormat) {
-    if (!pFormat) return E_POINTER;
-    return IsEqualGUID(*pFormat, TIME_FORMAT_MEDIA_TIME) ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CTestSourcePin::QueryPreferredFormat(GUID* pFormat) { return GetTimeFormat(pFormat); }
-
-STDMETHODIMP CTestSourcePin::GetTimeFormat(GUID* pFormat) {
-    if (!pFormat) return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::IsUsingTimeFormat(const GUID* pFormat) { return IsFormatSupported(pFormat); }
-
-STDMETHODIMP CTestSourcePin::SetTimeFormat(const GUID* pFormat) {
-    if (!pFormat) return E_POINTER;
-    return IsEqualGUID(*pFormat, TIME_FORMAT_MEDIA_TIME) ? S_OK : E_INVALIDARG;
-}
-
-STDMETHODIMP CTestSourcePin::GetDuration(LONGLONG* pDuration) {
-    if (!pDuration) return E_POINTER;
-    *pDuration = m_pSource->m_tDuration;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetStopPosition(LONGLONG* pStop) {
-    if (!pStop) return E_POINTER;
-    *pStop = m_pSource->m_tStopPosition;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetCurrentPosition(LONGLONG* pCurrent) {
-    if (!pCurrent) return E_POINTER;
-    *pCurrent = m_pSource->m_tCurrentPosition;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                               const GUID* pSourceFormat) {
-    if (!pTarget) return E_POINTER;
-    bool bTargetOk = !pTargetFormat || IsEqualGUID(*pTargetFormat, TIME_FORMAT_MEDIA_TIME);
-    bool bSourceOk = !pSourceFormat || IsEqualGUID(*pSourceFormat, TIME_FORMAT_MEDIA_TIME);
-    if (!bTargetOk || !bSourceOk) return E_INVALIDARG;
-    *pTarget = Source;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                                          DWORD dwStopFlags) {
-    if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) {
-        if (!pCurrent) return E_POINTER;
-        m_pSource->m_tCurrentPosition = *pCurrent;
-    }
-    if ((dwStopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) {
-        if (!pStop) return E_POINTER;
-        m_pSource->m_tStopPosition = *pStop;
-    }
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
-    if (pCurrent) *pCurrent = m_pSource->m_tCurrentPosition;
-    if (pStop) *pStop = m_pSource->m_tStopPosition;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
-    if (pEarliest) *pEarliest = 0;
-    if (pLatest) *pLatest = m_pSource->m_tDuration;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::SetRate(double dRate) {
-    if (dRate <= 0.0) return E_INVALIDARG;
-    m_pSource->m_dRate = dRate;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetRate(double* pdRate) {
-    if (!pdRate) return E_POINTER;
-    *pdRate = m_pSource->m_dRate;
-    return S_OK;
-}
-
-STDMETHODIMP CTestSourcePin::GetPreroll(LONGLONG* pllPreroll) {
-    if (!pllPreroll) return E_POINTER;
-    *pllPreroll = 0;
     return S_OK;
 }
 

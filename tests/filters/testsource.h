@@ -9,13 +9,14 @@
 
 #include "base/basefilter.h"
 #include "base/outputpin.h"
+#include "base/sourceseeking.h"
 #include "platform/thread.h"
 #include "testsample.h"
 
 class CTestSource;
 
 // The source's output pin, with its seeking interface.
-class CTestSourcePin : public CBaseOutputPin, public IMediaSeeking {
+class CTestSourcePin : public CBaseOutputPin, public CSourceSeeking {
 public:
     CTestSourcePin(CTestSource* pSource, CCritSec* pLock, HRESULT* phr);
 
@@ -28,27 +29,6 @@ public:
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     // At least one buffer, each at least as large as the largest configured sample.
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
-
-    // IMediaSeeking in TIME_FORMAT_MEDIA_TIME only, over the source's settings.
-    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
-    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
-    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                   const GUID* pSourceFormat) override;
-    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                              DWORD dwStopFlags) override;
-    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
-    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
-    STDMETHODIMP SetRate(double dRate) override;
-    STDMETHODIMP GetRate(double* pdRate) override;
-    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
 private:
     CTestSource* m_pSource;
@@ -63,8 +43,8 @@ public:
     // Settings, made while the filter is stopped and unconnected.
     void SetMediaTypes(const std::vector<CMediaType>& types) { m_MediaTypes = types; }
     void SetSamples(const std::vector<TestSample>& samples) { m_Samples = samples; }
-    void SetDuration(LONGLONG tDuration) { m_tDuration = tDuration; m_tStopPosition = tDuration; }
-    void SetSeekingCapabilities(DWORD dwCaps) { m_dwSeekingCaps = dwCaps; }
+    void SetDuration(LONGLONG tDuration) { m_OutputPin.SetDuration(tDuration); }
+    void SetSeekingCapabilities(DWORD dwCaps) { m_OutputPin.SetSeekingCapabilities(dwCaps); }
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
@@ -94,11 +74,6 @@ private:
     CTestSourcePin m_OutputPin;
     std::vector<CMediaType> m_MediaTypes;
     std::vector<TestSample> m_Samples;
-    LONGLONG m_tDuration = 0;
-    LONGLONG m_tStopPosition = 0;
-    LONGLONG m_tCurrentPosition = 0;
-    double m_dRate = 1.0;
-    DWORD m_dwSeekingCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos;
     CThread m_Thread;
     CEvent m_evDone{true};
     std::atomic<bool> m_bStopRequested{false};

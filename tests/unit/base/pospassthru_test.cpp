@@ -90,7 +90,7 @@ TEST_F(PosPassThruTest, CallsGoToTheUpstreamPin) {
     pSource->AddRef();
     pSource->SetMediaTypes({MakeType(TestSubtype(1))});
     pSource->SetDuration(123456789);
-    pSource->SetSeekingCapabilities(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos);
+    pSource->SetSeekingCapabilities(AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos);
     ASSERT_EQ(static_cast<IPin*>(pSource->OutputPin())->Connect(static_cast<IPin*>(m_pIn), nullptr), S_OK);
 
     for (const auto& call : AllCalls()) EXPECT_EQ(call.second(Seeking()), S_OK) << call.first;
@@ -100,7 +100,8 @@ TEST_F(PosPassThruTest, CallsGoToTheUpstreamPin) {
     EXPECT_EQ(tDuration, 123456789);
     DWORD dwCaps = 0;
     EXPECT_EQ(Seeking()->GetCapabilities(&dwCaps), S_OK);
-    EXPECT_EQ(dwCaps, static_cast<DWORD>(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos));
+    EXPECT_EQ(dwCaps,
+              static_cast<DWORD>(AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos));
     dwCaps = AM_SEEKING_CanGetDuration | AM_SEEKING_CanSeekBackwards;
     EXPECT_EQ(Seeking()->CheckCapabilities(&dwCaps), S_FALSE);
     EXPECT_EQ(dwCaps, static_cast<DWORD>(AM_SEEKING_CanGetDuration));
