@@ -65,7 +65,7 @@ HRESULT CStreamSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROP
 // ---- the filter -------------------------------------------------------------------------
 
 CStreamSource::CStreamSource(std::unique_ptr<CMediaFile> pFile, int index, const CMediaType& mt)
-    : CBaseFilter(L"CStreamSource", nullptr, &m_csFilter, CLSID_TesselmuxStreamSource),
+    : CSourceFilter(L"CStreamSource", nullptr, CLSID_TesselmuxStreamSource),
       m_OutputPin(this, &m_csFilter),
       m_pFile(std::move(pFile)),
       m_nIndex(index),
@@ -82,48 +82,21 @@ CStreamSource::CStreamSource(std::unique_ptr<CMediaFile> pFile, int index, const
     }
 }
 
-CStreamSource::~CStreamSource() {
-    m_bStopRequested = true;
-    m_Thread.Join();
-}
+CStreamSource::~CStreamSource() { EndStreaming(); }
 
 CBasePin* CStreamSource::GetPin(int n) { return n == 0 ? &m_OutputPin : nullptr; }
 
-STDMETHODIMP CStreamSource::Stop() {
-    m_bStopRequested = true;
-    HRESULT hr;
-    {
-        CAutoLock lock(&m_csFilter);
-        // Decommitting the allocator ends a GetDeliveryBuffer that waits.
-        hr = CBaseFilter::Stop();
-    }
-    m_Thread.Join();
-    return hr;
-}
-
-STDMETHODIMP CStreamSource::Pause() {
-    CAutoLock lock(&m_csFilter);
-    const bool bWasStopped = m_State == State_Stopped;
-    HRESULT hr = CBaseFilter::Pause();
-    if (FAILED(hr) || !bWasStopped || !m_OutputPin.IsConnected()) return hr;
-    m_Thread.Join();
-    m_bStopRequested = false;
+void CStreamSource::OnStreamStart() {
     m_nDelivered = 0;
     m_OutputPin.SetCurrentPosition(0);
-    {
-        CAutoLock error(&m_csError);
-        m_strError.clear();
-    }
-    if (!m_Thread.Start(&CStreamSource::StreamProc, this)) return E_OUTOFMEMORY;
-    return hr;
+    CAutoLock error(&m_csError);
+    m_strError.clear();
 }
 
 std::string CStreamSource::StreamError() const {
     CAutoLock lock(&m_csError);
     return m_strError;
 }
-
-void CStreamSource::StreamProc(void* pContext) { static_cast<CStreamSource*>(pContext)->Stream(); }
 
 void CStreamSource::Stream() {
     // A run after the first starts the file again.
@@ -133,7 +106,7 @@ void CStreamSource::Stream() {
     }
     m_bReadBefore = true;
     m_tNextStart = 0;
-    if (DeliverAll() && !m_bStopRequested) m_OutputPin.DeliverEndOfStream();
+    if (DeliverAll() && !StopRequested()) m_OutputPin.DeliverEndOfStream();
 }
 
 bool CStreamSource::DeliverAll() {
@@ -142,7 +115,7 @@ bool CStreamSource::DeliverAll() {
         Fail("out of memory");
         return false;
     }
-    while (!m_bStopRequested) {
+    while (!StopRequested()) {
         const int result = av_read_frame(m_pFile->Context(), holder.pPacket);
         if (result == AVERROR_EOF) return true;
         if (result < 0) {

@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "base/basefilter.h"
 #include "base/outputpin.h"
+#include "base/sourcefilter.h"
 #include "base/sourceseeking.h"
-#include "platform/thread.h"
 #include "tools/mediafile.h"
 
 class CStreamSource;
@@ -42,7 +41,7 @@ private:
     CStreamSource* m_pSource;
 };
 
-class CStreamSource : public CBaseFilter {
+class CStreamSource : public CSourceFilter {
 public:
     // Delivers stream `index` of the file, which it takes over; mt is the type its
     // pin offers. Created with no reference: the creator AddRefs it.
@@ -53,10 +52,6 @@ public:
     CBasePin* GetPin(int n) override;
     CStreamSourcePin* OutputPin() { return &m_OutputPin; }
 
-    // Pause from the stopped state starts the streaming thread when the output is
-    // connected; Stop decommits (ending a delivery that waits) and joins it.
-    STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
 
     // The failure of the last run, as an error line; empty when there was none.
     std::string StreamError() const;
@@ -67,8 +62,8 @@ public:
 
 private:
     friend class CStreamSourcePin;
-    static void StreamProc(void* pContext);
-    void Stream();
+    void OnStreamStart() override;
+    void Stream() override;
     // Reads packets until end of file; false after a failure (recorded).
     bool DeliverAll();
     // One packet as one sample; S_OK when the peer took it.
@@ -80,15 +75,12 @@ private:
     // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
 
-    CCritSec m_csFilter;
     CStreamSourcePin m_OutputPin;
     std::unique_ptr<CMediaFile> m_pFile;
     int m_nIndex;
     CMediaType m_mt;
     REFERENCE_TIME m_tNextStart = 0;    // for packets without a time stamp
     bool m_bReadBefore = false;         // a run has read the file (streaming thread only)
-    CThread m_Thread;
-    std::atomic<bool> m_bStopRequested{false};
     std::atomic<long> m_nDelivered{0};
     mutable CCritSec m_csError;  // guards m_strError
     std::string m_strError;

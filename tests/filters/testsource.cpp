@@ -48,47 +48,22 @@ HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
 // ---- the filter -------------------------------------------------------------------------
 
 CTestSource::CTestSource(IUnknown* pUnk)
-    : CBaseFilter(L"CTestSource", pUnk, &m_csFilter, CLSID_TestSource), m_OutputPin(this, &m_csFilter, nullptr) {}
+    : CSourceFilter(L"CTestSource", pUnk, CLSID_TestSource), m_OutputPin(this, &m_csFilter, nullptr) {}
 
-CTestSource::~CTestSource() {
-    m_bStopRequested = true;
-    m_Thread.Join();
-}
+CTestSource::~CTestSource() { EndStreaming(); }
 
 CBasePin* CTestSource::GetPin(int n) { return n == 0 ? &m_OutputPin : nullptr; }
 
-STDMETHODIMP CTestSource::Stop() {
-    m_bStopRequested = true;
-    HRESULT hr;
-    {
-        CAutoLock lock(&m_csFilter);
-        // Decommitting the allocator ends a GetDeliveryBuffer that waits.
-        hr = CBaseFilter::Stop();
-    }
-    m_Thread.Join();
-    return hr;
-}
-
-STDMETHODIMP CTestSource::Pause() {
-    CAutoLock lock(&m_csFilter);
-    bool bWasStopped = m_State == State_Stopped;
-    HRESULT hr = CBaseFilter::Pause();
-    if (FAILED(hr) || !bWasStopped || !m_OutputPin.IsConnected()) return hr;
-    m_Thread.Join();
-    m_bStopRequested = false;
+void CTestSource::OnStreamStart() {
     m_nDelivered = 0;
     m_hrStream = S_OK;
     m_hrEndOfStream = S_OK;
     m_evDone.Reset();
-    if (!m_Thread.Start(&CTestSource::StreamProc, this)) return E_OUTOFMEMORY;
-    return hr;
 }
-
-void CTestSource::StreamProc(void* pContext) { static_cast<CTestSource*>(pContext)->Stream(); }
 
 void CTestSource::Stream() {
     for (const TestSample& sample : m_Samples) {
-        if (m_bStopRequested) break;
+        if (StopRequested()) break;
         HRESULT hr = DeliverOne(sample);
         if (hr != S_OK) {
             m_hrStream = hr;
@@ -96,7 +71,7 @@ void CTestSource::Stream() {
         }
         ++m_nDelivered;
     }
-    if (!m_bStopRequested && m_hrStream == S_OK) m_hrEndOfStream = m_OutputPin.DeliverEndOfStream();
+    if (!StopRequested() && m_hrStream == S_OK) m_hrEndOfStream = m_OutputPin.DeliverEndOfStream();
     m_evDone.Set();
 }
 

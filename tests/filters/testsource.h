@@ -7,10 +7,9 @@
 #include <atomic>
 #include <vector>
 
-#include "base/basefilter.h"
 #include "base/outputpin.h"
+#include "base/sourcefilter.h"
 #include "base/sourceseeking.h"
-#include "platform/thread.h"
 #include "testsample.h"
 
 class CTestSource;
@@ -34,7 +33,7 @@ private:
     CTestSource* m_pSource;
 };
 
-class CTestSource : public CBaseFilter {
+class CTestSource : public CSourceFilter {
 public:
     // Created with no reference: the creator AddRefs it. pUnk may aggregate it.
     explicit CTestSource(IUnknown* pUnk = nullptr);
@@ -50,11 +49,6 @@ public:
     CBasePin* GetPin(int n) override;
     CTestSourcePin* OutputPin() { return &m_OutputPin; }
 
-    // Pause from the stopped state starts the streaming thread when the output is
-    // connected; Stop decommits (which ends a waiting delivery) and joins it.
-    STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
-
     // After the streaming thread ended: samples delivered with S_OK, the first
     // failure of the run (S_OK when none) and the result of DeliverEndOfStream.
     int DeliveredCount() const { return m_nDelivered; }
@@ -65,18 +59,15 @@ public:
 
 private:
     friend class CTestSourcePin;
-    static void StreamProc(void* pContext);
-    void Stream();
+    void OnStreamStart() override;
+    void Stream() override;
     HRESULT DeliverOne(const TestSample& sample);
     LONG LargestSample() const;
 
-    CCritSec m_csFilter;
     CTestSourcePin m_OutputPin;
     std::vector<CMediaType> m_MediaTypes;
     std::vector<TestSample> m_Samples;
-    CThread m_Thread;
     CEvent m_evDone{true};
-    std::atomic<bool> m_bStopRequested{false};
     std::atomic<int> m_nDelivered{0};
     std::atomic<HRESULT> m_hrStream{S_OK};
     std::atomic<HRESULT> m_hrEndOfStream{S_OK};
