@@ -7,7 +7,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-CLavfPeer::CLavfPeer(int nInputs, size_t cbPayload) : m_nInputs(nInputs), m_Payload(cbPayload, 0xA5) {
+CLavfPeer::CLavfPeer(int nInputs, size_t cbPayload)
+    : m_nInputs(nInputs), m_cbPayload(cbPayload), m_Payloads(static_cast<size_t>(nInputs), std::vector<uint8_t>(cbPayload, 0xA5)) {
     AVFormatContext* pContext = nullptr;
     if (avformat_alloc_output_context2(&pContext, nullptr, "null", nullptr) < 0 || !pContext) return;
     for (int i = 0; i < nInputs; ++i) {
@@ -50,10 +51,10 @@ CLavfPeer::~CLavfPeer() {
 }
 
 bool CLavfPeer::Round(int64_t tStart, int64_t tDuration) {
-    const int cb = static_cast<int>(m_Payload.size());
+    const int cb = static_cast<int>(m_cbPayload);
     for (int i = 0; i < m_nInputs; ++i) {
         if (av_new_packet(m_pPacket, cb) < 0) return false;
-        std::memcpy(m_pPacket->data, m_Payload.data(), m_Payload.size());
+        std::memcpy(m_pPacket->data, m_Payloads[static_cast<size_t>(i)].data(), m_cbPayload);
         m_pPacket->pts = m_pPacket->dts = tStart;
         m_pPacket->duration = tDuration;
         m_pPacket->stream_index = i;

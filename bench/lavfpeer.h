@@ -2,7 +2,8 @@
 // packet sequence as the multiplexer cases (nInputs streams, round robin, equal
 // start times within a round) to av_interleaved_write_frame over the null muxer,
 // copying each payload once into a fresh refcounted packet, as a demuxing or
-// encoding program hands packets to a muxer.
+// encoding program hands packets to a muxer. Each stream copies from a payload
+// buffer of its own, as each multiplexer input reads its own feed's buffer.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +31,6 @@ private:
     AVFormatContext* m_pContext = nullptr;
     AVPacket* m_pPacket = nullptr;
     int m_nInputs;
-    std::vector<uint8_t> m_Payload;
+    size_t m_cbPayload;
+    std::vector<std::vector<uint8_t>> m_Payloads;  // one per stream
 };

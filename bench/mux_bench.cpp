@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kPairs = 9;
+constexpr int kPairs = 15;
 constexpr REFERENCE_TIME kDuration = 1000;  // 100 us per packet: pacing never waits
 
 double Median(std::vector<double> values) {
@@ -39,10 +39,10 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Packets per batch: about 256 MiB of payload, within [256, 100000], whole rounds.
+// Packets per batch: about 64 MiB of payload, within [128, 30000], whole rounds.
 size_t BatchPackets(size_t cbPayload, int nInputs) {
-    size_t n = (size_t{256} << 20) / cbPayload;
-    n = std::clamp<size_t>(n, 256, 100000);
+    size_t n = (size_t{64} << 20) / cbPayload;
+    n = std::clamp<size_t>(n, 128, 30000);
     const size_t nRounds = std::max<size_t>(1, n / static_cast<size_t>(nInputs));
     return nRounds * static_cast<size_t>(nInputs);
 }
