@@ -20,15 +20,19 @@ STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CMediaSample::AddRef() { return static_cast<ULONG>(++m_cRef); }
+// Taking a reference needs no ordering; letting one go orders this holder's
+// writes before the sample's return to its allocator.
+STDMETHODIMP_(ULONG) CMediaSample::AddRef() {
+    return static_cast<ULONG>(m_cRef.fetch_add(1, std::memory_order_relaxed) + 1);
+}
 
 STDMETHODIMP_(ULONG) CMediaSample::Release() {
-    LONG cRef = --m_cRef;
+    const LONG cRef = m_cRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (cRef == 0) {
         DeleteMediaType(m_pMediaType);
         m_pMediaType = nullptr;
         m_dwFlags = 0;
-        m_pAllocator->ReleaseBuffer(this);
+        m_pAllocator->ReturnSample(this);
     }
     return static_cast<ULONG>(cRef);
 }

@@ -50,7 +50,8 @@ public:
     // Forgets times, flags and media type and sets the valid length to the buffer
     // size; the allocator calls it before handing the sample out.
     void ResetProperties();
-    void SetReference(LONG cRef) { m_cRef = cRef; }
+    // The allocator's lock (or the hand-over to the caller) orders it.
+    void SetReference(LONG cRef) { m_cRef.store(cRef, std::memory_order_relaxed); }
 
 private:
     enum : DWORD {
