@@ -55,6 +55,14 @@ HRESULT CBaseInputPin::CheckStreaming() {
 }
 
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
+    AM_MEDIA_TYPE* pmt = nullptr;
+    HRESULT hr = ReceiveStep(pSample, &pmt);
+    DeleteMediaType(pmt);
+    return hr;
+}
+
+HRESULT CBaseInputPin::ReceiveStep(IMediaSample* pSample, AM_MEDIA_TYPE** ppmt) {
+    *ppmt = nullptr;
     if (!pSample) return E_POINTER;
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
@@ -71,7 +79,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     // The pin takes the new type; what a failure to set it means is for the
     // derived pin's own handling of the sample to decide.
     SetMediaType(pcmt);
-    DeleteMediaType(pmt);
+    *ppmt = pmt;
     return S_OK;
 }
 
