@@ -122,6 +122,10 @@ public:
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
+    // The seeking interface of the pin connected to the first input (through the
+    // pass-through object), with one reference for the caller; E_NOTIMPL when there
+    // is none. Takes the filter lock to find it and calls upstream only without it.
+    HRESULT GetUpstreamSeeking(IMediaSeeking** ppSeeking);
     // Sends the head record of pInput and takes it off the queue; false when no
     // delivery buffer could be had (the record is dropped all the same).
     bool SendQueuedSample(CMpeg4MuxInputPin* pInput);
