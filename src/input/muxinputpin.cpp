@@ -8,7 +8,10 @@
 
 CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName,
                                      int streamId)
-    : CBaseInputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName), m_pMux(pMux), m_StreamId(streamId) {}
+    : CBaseInputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName),
+      m_pMux(pMux),
+      m_StreamId(streamId),
+      m_spFilterLock(pMux->SharedFilterLock()) {}
 
 CMpeg4MuxInputPin::~CMpeg4MuxInputPin() { DisposeQueue(); }
 
@@ -20,24 +23,22 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingAddRef() {
 }
 
 STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
-    if (IsDetached()) {
-        LONG cRef;
-        {
-            CAutoLock lock(m_pLock);  // the pin's own lock: released before the pin goes
-            cRef = --m_cPinRef;
-        }
-        if (cRef > 0) return static_cast<ULONG>(cRef);
-        delete this;
-        return 0;
+    {
+        CAutoLock lock(m_pLock);
+        --m_cPinRef;
+        if (!IsDetached()) return ReleaseInFilter();
+        if (m_cPinRef > 0) return static_cast<ULONG>(m_cPinRef);
     }
-    CAutoLock lock(m_pLock);
-    --m_cPinRef;
+    delete this;  // detached: the lock is let go of first, as the pin may hold its last reference
+    return 0;
+}
+
+ULONG CMpeg4MuxInputPin::ReleaseInFilter() {
     if (m_cPinRef > 1) return static_cast<ULONG>(m_cPinRef);
     if (m_cPinRef == 1 && m_pMux->CountFreeInputs() < 2) return 1;
     // Only the list's reference is left while another input is free, or none at all.
     m_cPinRef = 0;
-    CMpeg4Mux* pMux = m_pMux;
-    pMux->RemoveInputPin(this);  // destroys this pin
+    m_pMux->RemoveInputPin(this);  // destroys this pin; the filter keeps the lock alive
     return 0;
 }
 
@@ -47,7 +48,7 @@ bool CMpeg4MuxInputPin::DetachFromFilter(IPin** ppPeer) {
     // Outside references remain: nothing of the filter may be reached from now on.
     m_pMux = nullptr;
     m_pFilter = nullptr;
-    m_pLock = &m_csDetached;
+    m_bDetached = true;
     // The peer goes, so that the pin holds nothing of the graph alive.
     *ppPeer = m_Connected;
     m_Connected = nullptr;
