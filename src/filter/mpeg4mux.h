@@ -136,6 +136,11 @@ private:
     // Sends the head record of pInput and takes it off the queue; false when no
     // delivery buffer could be had (the record is dropped all the same).
     bool SendQueuedSample(CMpeg4MuxInputPin* pInput);
+    // Attaches to pOut the track table that describes the output from this packet
+    // on: the registry, except that an input whose queue still holds a type change
+    // is described as its packets before that change were framed, and pSender by
+    // pTrack (null: no entry). Takes the filter lock; the caller holds the receive lock.
+    void AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack);
 
     std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
     CCritSec& m_csFilter;                      // the filter lock: base filter and every pin

@@ -13,7 +13,10 @@ CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, 
       m_StreamId(streamId),
       m_spFilterLock(pMux->SharedFilterLock()) {}
 
-CMpeg4MuxInputPin::~CMpeg4MuxInputPin() { DisposeQueue(); }
+CMpeg4MuxInputPin::~CMpeg4MuxInputPin() {
+    DisposeQueue();
+    delete m_pDepartTrack;
+}
 
 // ---- references -----------------------------------------------------------------------
 
@@ -139,10 +142,17 @@ HRESULT CMpeg4MuxInputPin::Active() {
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
     if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    // The receive lock, held throughout, puts ends of stream one after the other:
+    // of two inputs that end at once only the later finds every input ended. The
+    // filter lock is held for the state check and the mark only: the drain and the
+    // end of stream downstream may wait for the output buffer, which a paused
+    // renderer can keep, and the application's calls need the filter lock meanwhile.
     CAutoLock receiveLock(m_pMux->ReceiveLock());
-    CAutoLock lock(m_pLock);
-    if (CheckStreaming() != S_OK) return S_OK;
-    m_bEndOfStream = TRUE;
+    {
+        CAutoLock lock(m_pLock);
+        if (CheckStreaming() != S_OK) return S_OK;
+        m_bEndOfStream = TRUE;
+    }
     m_pMux->DrainQueues();
     return m_pMux->DeliverEndOfStreamIfAllEnded();
 }
@@ -173,6 +183,7 @@ STDMETHODIMP CMpeg4MuxInputPin::EndFlush() {
 // ---- the queue --------------------------------------------------------------------------
 
 void CMpeg4MuxInputPin::AppendQueued(QueuedSample* pSample) {
+    if (pSample->mediaType) ++m_nQueuedChanges;
     if (m_pQueueTail)
         m_pQueueTail->next = pSample;
     else
@@ -185,6 +196,13 @@ void CMpeg4MuxInputPin::RemoveQueueHead() {
     if (!pHead) return;
     m_pQueueHead = pHead->next;
     if (!m_pQueueHead) m_pQueueTail = nullptr;
+    if (pHead->mediaType) {
+        // Sent or lost, the packets behind it were framed with its description.
+        --m_nQueuedChanges;
+        delete m_pDepartTrack;
+        m_pDepartTrack = pHead->track;
+        pHead->track = nullptr;
+    }
     DeleteQueuedSample(pHead);
 }
 

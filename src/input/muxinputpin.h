@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 
 class CMpeg4Mux;
+class TrackInfo;
 
 class CMpeg4MuxInputPin : public CBaseInputPin {
 public:
@@ -98,6 +99,10 @@ public:
     // The queue, under the receive lock: the oldest packet (or null), taking it off.
     QueuedSample* QueueHead() const { return m_pQueueHead; }
     void RemoveQueueHead();
+    // True while a queued packet carries a type change; DepartTrack is then the
+    // description the packets before the first such one were framed with (or null).
+    bool HasQueuedChange() const { return m_nQueuedChanges > 0; }
+    const TrackInfo* DepartTrack() const { return m_pDepartTrack; }
 
 private:
     // NonDelegatingRelease of a pin still in the filter, with the filter lock held
@@ -112,6 +117,10 @@ private:
     void Pace(REFERENCE_TIME tStart);
     LONGLONG TimeValue(REFERENCE_TIME tStart) const;
     LONG HeaderLength() const;
+    // A queued sample's type change: the input and its track take it at once.
+    void ApplyQueuedChange(const CMediaType* pmt);
+    // A copy of this input's registered track, or null.
+    TrackInfo* CopyOwnTrack();
     void AppendQueued(QueuedSample* pSample);
     void DisposeQueue();
 
@@ -124,6 +133,8 @@ private:
     std::atomic<REFERENCE_TIME> m_tLastStart{0};  // latest start passed on in pass-through mode
     QueuedSample* m_pQueueHead = nullptr;         // owned chain of queued packets
     QueuedSample* m_pQueueTail = nullptr;
+    int m_nQueuedChanges = 0;                     // queued packets that carry a type change
+    TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     REFERENCE_TIME m_tWakeTime = -1;              // start time waited for; -1 when none
     std::atomic<bool> m_bDetached{false};         // the filter is gone (DetachFromFilter)
