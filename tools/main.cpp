@@ -29,13 +29,13 @@ int Run(const ToolOptions& options) {
         std::cout << "tesselmux " << run.Version() << '\n';
         return 0;
     }
-    const std::vector<SelectedStream> streams = SelectStreams(options.inputs, std::cerr);
+    std::vector<SelectedInput> inputs = SelectStreams(options.inputs, std::cerr);
     if (options.bInspect)
         pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
     else
         pSink = std::make_unique<CMp4Writer>(options.output);
     run.SetPassThrough(options.bPassThrough);
-    for (const SelectedStream& stream : streams) run.AddSource(stream);
+    for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);

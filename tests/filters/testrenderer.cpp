@@ -49,7 +49,9 @@ HRESULT CTestRendererPin::SetMediaType(const CMediaType* pmt) {
 STDMETHODIMP CTestRendererPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
-    m_pRenderer->RecordSample(ReadSample(pSample));
+    const TestSample sample = ReadSample(pSample);
+    m_pRenderer->RecordSample(sample);
+    if (m_pRenderer->m_OnReceive) m_pRenderer->m_OnReceive(sample);
     return S_OK;
 }
 

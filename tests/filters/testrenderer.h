@@ -15,6 +15,8 @@
 class CTestRenderer;
 
 typedef std::function<bool(const AM_MEDIA_TYPE& mt)> TestTypePredicate;
+// Called on the delivering thread with each sample the renderer has recorded.
+typedef std::function<void(const TestSample& sample)> TestReceiveHook;
 
 class CTestRendererPin : public CBaseInputPin {
 public:
@@ -51,6 +53,8 @@ public:
 
     // Set while stopped and unconnected; an empty predicate accepts every type.
     void SetAcceptPredicate(TestTypePredicate accept) { m_Accept = std::move(accept); }
+    // Set while stopped; Receive returns only when the hook has returned.
+    void SetReceiveHook(TestReceiveHook hook) { m_OnReceive = std::move(hook); }
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
@@ -85,6 +89,7 @@ private:
     mutable CCritSec m_csRecord;  // guards the records below; never held while calling out
     CTestRendererPin m_InputPin;
     TestTypePredicate m_Accept;
+    TestReceiveHook m_OnReceive;
     std::vector<TestSample> m_Samples;
     std::vector<CMediaType> m_MediaTypes;
     int m_nEndOfStream = 0;
