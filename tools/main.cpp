@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "tools/inspectprinter.h"
+#include "tools/interruptcleanup.h"
 #include "tools/libav.h"
+#include "tools/libavlog.h"
+#include "tools/mediatags.h"
 #include "tools/mp4writer.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
@@ -15,6 +18,18 @@
 #include "tools/toolerror.h"
 
 namespace {
+
+// The MP4 writer for the streams, with their tags; its temporary file is removed
+// when the tool is interrupted.
+std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedStream>& streams) {
+    MetadataTags fileTags;
+    std::vector<MetadataTags> streamTags;
+    ReadInputTags(streams, &fileTags, &streamTags);
+    auto pWriter = std::make_unique<CMp4Writer>(output);
+    RemoveOnInterrupt(pWriter->TemporaryPath());
+    pWriter->SetTags(fileTags, streamTags);
+    return pWriter;
+}
 
 int Run(const ToolOptions& options) {
     if (options.bHelp) {
@@ -32,12 +47,13 @@ int Run(const ToolOptions& options) {
     if (options.bInspect)
         pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
     else
-        pSink = std::make_unique<CMp4Writer>(options.output);
+        pSink = MakeWriter(options.output, streams);
     run.SetPassThrough(options.bPassThrough);
     for (const SelectedStream& stream : streams) run.AddSource(stream);
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);
+    ForgetOnInterrupt();
     return 0;
 }
 
@@ -45,9 +61,11 @@ int Run(const ToolOptions& options) {
 
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
+    KeepLibavErrors();
     try {
         return Run(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::exception& e) {
+        ForgetOnInterrupt();
         std::cout.flush();
         std::cerr << "tesselmux: error: " << e.what() << '\n';
         return 1;

@@ -1,6 +1,7 @@
 // Building and running the graph: sources, multiplexer, renderer.
 #include "tools/muxrun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -8,7 +9,10 @@
 #include "host/host.h"
 #include "platform/strings.h"
 #include "stream/muxguids.h"
+#include "stream/packet.h"
+#include "tools/hresulttext.h"
 #include "tools/mediafile.h"
+#include "tools/mpeg4config.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrenderer.h"
 #include "tools/sourcemediatype.h"
@@ -38,13 +42,34 @@ CComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION dir, bool bFreeOnly) {
     return found;
 }
 
-}  // namespace
-
-std::string HResultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
+// The first packet of stream index of the file at path (opened anew, so that the
+// source's file stays at its start); empty when there is none.
+std::vector<BYTE> FirstPacketOf(const std::string& path, int index) {
+    CMediaFile file(path);
+    std::vector<BYTE> bytes;
+    AVPacket* pPacket = av_packet_alloc();
+    while (pPacket && av_read_frame(file.Context(), pPacket) >= 0) {
+        const bool bFound = pPacket->stream_index == index;
+        if (bFound) bytes.assign(pPacket->data, pPacket->data + pPacket->size);
+        av_packet_unref(pPacket);
+        if (bFound) break;
+    }
+    av_packet_free(&pPacket);
+    return bytes;
 }
+
+// The stream's format, with the video's own configuration where it has one (see
+// OwnMpeg4Configuration).
+StreamFormat SourceFormatOf(const SelectedStream& stream, const AVStream* pStream) {
+    StreamFormat format = ReadStreamFormat(pStream);
+    if (format.codec != AV_CODEC_ID_MPEG4 || HoldsVideoObjectLayer(format.extradata.data(), format.extradata.size()))
+        return format;
+    const std::vector<BYTE> frame = FirstPacketOf(stream.path, stream.index);
+    format.extradata = OwnMpeg4Configuration(format.extradata, frame.data(), frame.size());
+    return format;
+}
+
+}  // namespace
 
 CMuxRun::CMuxRun(const std::wstring& modulePath) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -95,7 +120,7 @@ void CMuxRun::AddSource(const SelectedStream& stream) {
     const std::string name = stream.path + " stream " + std::to_string(stream.index);
     if (stream.index >= pFile->StreamCount()) throw ToolError("cannot read " + name);
     CMediaType mt;
-    HRESULT hr = MakeSourceMediaType(ReadStreamFormat(pFile->Stream(stream.index)), &mt);
+    HRESULT hr = MakeSourceMediaType(SourceFormatOf(stream, pFile->Stream(stream.index)), &mt);
     if (FAILED(hr)) throw ToolError("cannot describe " + name + ": " + HResultText(hr));
     CStreamSource* pSource = new CStreamSource(std::move(pFile), stream.index, mt);
     static_cast<IBaseFilter*>(pSource)->AddRef();
@@ -109,6 +134,11 @@ void CMuxRun::AddSource(const SelectedStream& stream) {
 
 void CMuxRun::AddRenderer(CPacketSink* pSink) {
     m_pRenderer = new CMuxRenderer(pSink);
+    // The largest packet: the largest sample of a source with the packet head and
+    // the time block.
+    LONG cbLargest = 0;
+    for (CStreamSource* pSource : m_Sources) cbLargest = std::max(cbLargest, pSource->LargestSampleSize());
+    m_pRenderer->SetLargestPacket(cbLargest + static_cast<LONG>(MUX_PACKET_HEAD_SIZE + MUX_TIME_BLOCK_SIZE));
     static_cast<IBaseFilter*>(m_pRenderer)->AddRef();
     AddFilter(m_pRenderer, L"renderer");
     CComRef<IPin> output = FindPin(m_pMux.Get(), PINDIR_OUTPUT, false);

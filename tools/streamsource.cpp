@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/hresulttext.h"
 #include "tools/toolguids.h"
 
 namespace {
@@ -69,7 +70,8 @@ CStreamSource::CStreamSource(std::unique_ptr<CMediaFile> pFile, int index, const
       m_OutputPin(this, &m_csFilter),
       m_pFile(std::move(pFile)),
       m_nIndex(index),
-      m_mt(mt) {
+      m_mt(mt),
+      m_TimeMap(m_pFile->Stream(index)->time_base, m_pFile->Context()->start_time) {
     AVFormatContext* pContext = m_pFile->Context();
     for (int i = 0; i < m_pFile->StreamCount(); ++i) {
         if (i != index) m_pFile->Stream(i)->discard = AVDISCARD_ALL;
@@ -105,7 +107,8 @@ void CStreamSource::Stream() {
         return;
     }
     m_bReadBefore = true;
-    m_tNextStart = 0;
+    m_TimeMap.Restart();
+    m_nRead = 0;
     if (DeliverAll() && !StopRequested()) m_OutputPin.DeliverEndOfStream();
 }
 
@@ -123,17 +126,24 @@ bool CStreamSource::DeliverAll() {
             return false;
         }
         HRESULT hr = S_OK;
-        if (holder.pPacket->stream_index == m_nIndex) hr = DeliverPacket(*holder.pPacket);
+        const int cbPacket = holder.pPacket->size;
+        if (holder.pPacket->stream_index == m_nIndex) {
+            ++m_nRead;
+            hr = DeliverPacket(*holder.pPacket);
+        }
         av_packet_unref(holder.pPacket);
-        // S_FALSE: the multiplexer takes no more data (stopping or flushing).
+        // S_FALSE: the multiplexer takes no more data (stopping or flushing). A
+        // failure while the graph runs is a refusal that ends the run.
+        if (FAILED(hr) && !StopRequested()) FailRefused(m_nRead, cbPacket, hr);
         if (hr != S_OK) return false;
     }
     return true;
 }
 
 HRESULT CStreamSource::DeliverPacket(const AVPacket& packet) {
-    REFERENCE_TIME tStart = 0, tStop = 0;
-    PacketTimes(packet, &tStart, &tStop);
+    const SampleTimes times = m_TimeMap.Map(packet.pts, packet.dts, packet.duration);
+    REFERENCE_TIME tStart = times.tStart, tStop = times.tStop;
+    LONGLONG tOffset = times.tOffset;
     IMediaSample* pSample = nullptr;
     HRESULT hr = m_OutputPin.GetDeliveryBuffer(&pSample, &tStart, &tStop, 0);
     if (FAILED(hr)) return hr;
@@ -150,6 +160,7 @@ HRESULT CStreamSource::DeliverPacket(const AVPacket& packet) {
         hr = pSample->SetActualDataLength(packet.size);
     }
     if (SUCCEEDED(hr)) hr = pSample->SetTime(&tStart, &tStop);
+    if (SUCCEEDED(hr)) hr = pSample->SetMediaTime(times.bHasOffset ? &tOffset : nullptr, times.bHasOffset ? &tOffset : nullptr);
     if (SUCCEEDED(hr)) hr = pSample->SetSyncPoint((packet.flags & AV_PKT_FLAG_KEY) ? TRUE : FALSE);
     if (SUCCEEDED(hr)) hr = m_OutputPin.Deliver(pSample);
     pSample->Release();
@@ -160,18 +171,11 @@ HRESULT CStreamSource::DeliverPacket(const AVPacket& packet) {
     return hr;
 }
 
-void CStreamSource::PacketTimes(const AVPacket& packet, REFERENCE_TIME* ptStart, REFERENCE_TIME* ptStop) {
-    const AVRational timeBase = m_pFile->Stream(m_nIndex)->time_base;
-    // Decode times: samples leave in decode order, and with reordered (B) frames
-    // only the decode times increase from one sample to the next.
-    const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-    REFERENCE_TIME tStart = m_tNextStart;
-    if (stamp != AV_NOPTS_VALUE) tStart = av_rescale_q(stamp, timeBase, kReferenceTimeBase);
-    REFERENCE_TIME tLength = packet.duration > 0 ? av_rescale_q(packet.duration, timeBase, kReferenceTimeBase) : 0;
-    if (tLength <= 0) tLength = 1;
-    *ptStart = tStart;
-    *ptStop = tStart + tLength;
-    m_tNextStart = *ptStop;
+void CStreamSource::FailRefused(long nPacket, int cbPacket, HRESULT hr) {
+    // A failure the source recorded itself (a packet larger than its buffer) stands.
+    if (!StreamError().empty()) return;
+    Fail("the multiplexer refused packet " + std::to_string(nPacket) + " (" + std::to_string(cbPacket) +
+         " bytes) of " + m_pFile->Path() + " stream " + std::to_string(m_nIndex) + ": " + HResultText(hr));
 }
 
 void CStreamSource::Fail(const std::string& message) {

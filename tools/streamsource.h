@@ -1,9 +1,11 @@
 // CStreamSource: a source filter for one stream of a media file. It demuxes the
 // file with libavformat on a streaming thread of its own (started when the filter
 // leaves the stopped state) and delivers every packet of its stream as one sample
-// with start and stop times and the key-frame flag as sync point, then end of
-// stream. Its one output pin ("Output") offers the stream's media type and
-// IMediaSeeking with the stream's duration.
+// with start and stop times (CTimestampMap: decode times, the file's start at 0),
+// the composition offset as media time (see CMuxRenderer) and the key-frame flag
+// as sync point, then end of stream. A sample the peer refuses with a failure ends
+// the run with an error. Its one output pin ("Output") offers the stream's media
+// type and IMediaSeeking with the stream's duration.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "base/sourcefilter.h"
 #include "base/sourceseeking.h"
 #include "tools/mediafile.h"
+#include "tools/timestampmap.h"
 
 class CStreamSource;
 
@@ -59,6 +62,9 @@ public:
     long DeliveredCount() const { return m_nDelivered; }
     // The stream's duration in 100 ns units (0 when the file does not say).
     REFERENCE_TIME Duration() const { return m_OutputPin.Duration(); }
+    // The largest sample the source delivers (its buffer size; larger packets fail
+    // the run).
+    LONG LargestSampleSize() const { return BufferSize(); }
 
 private:
     friend class CStreamSourcePin;
@@ -68,9 +74,8 @@ private:
     bool DeliverAll();
     // One packet as one sample; S_OK when the peer took it.
     HRESULT DeliverPacket(const AVPacket& packet);
-    // The packet's start and stop in 100 ns units, as the file times it (its pts,
-    // else its dts, else the previous stop; a missing duration counts as 1).
-    void PacketTimes(const AVPacket& packet, REFERENCE_TIME* ptStart, REFERENCE_TIME* ptStop);
+    // Records a failure the peer gave for packet number nPacket of size cbPacket.
+    void FailRefused(long nPacket, int cbPacket, HRESULT hr);
     void Fail(const std::string& message);
     // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
@@ -79,7 +84,8 @@ private:
     std::unique_ptr<CMediaFile> m_pFile;
     int m_nIndex;
     CMediaType m_mt;
-    REFERENCE_TIME m_tNextStart = 0;    // for packets without a time stamp
+    CTimestampMap m_TimeMap;
+    long m_nRead = 0;                   // packets of the stream read in this run
     bool m_bReadBefore = false;         // a run has read the file (streaming thread only)
     std::atomic<long> m_nDelivered{0};
     mutable CCritSec m_csError;  // guards m_strError
