@@ -123,6 +123,11 @@ def first_packet_bytes(path, stream):
     return bytes.fromhex(hexdigits[:16])
 
 
+def rate(text):
+    num, den = text.split("/")
+    return float(num) / float(den)
+
+
 def expected_streams(media, inputs):
     """The MPEG-4 video and MPEG audio streams of the inputs, in order."""
     streams = []
