@@ -1,9 +1,6 @@
 // Reading the inputs' tags.
 #include "tools/mediatags.h"
 
-#include <memory>
-
-#include "tools/mediafile.h"
 
 MetadataTags TagsOf(const AVDictionary* pDictionary) {
     MetadataTags tags;
@@ -13,15 +10,12 @@ MetadataTags TagsOf(const AVDictionary* pDictionary) {
     return tags;
 }
 
-void ReadInputTags(const std::vector<SelectedStream>& streams, MetadataTags* pFileTags,
+void ReadInputTags(const std::vector<SelectedInput>& inputs, MetadataTags* pFileTags,
                    std::vector<MetadataTags>* pStreamTags) {
     pFileTags->clear();
     pStreamTags->clear();
-    std::unique_ptr<CMediaFile> pFile;
-    for (const SelectedStream& stream : streams) {
-        if (!pFile || pFile->Path() != stream.path) pFile = std::make_unique<CMediaFile>(stream.path);
-        if (pStreamTags->empty()) *pFileTags = TagsOf(pFile->Context()->metadata);
-        const bool bKnown = stream.index >= 0 && stream.index < pFile->StreamCount();
-        pStreamTags->push_back(bKnown ? TagsOf(pFile->Stream(stream.index)->metadata) : MetadataTags());
+    if (!inputs.empty()) *pFileTags = TagsOf(inputs.front().pFile->Context()->metadata);
+    for (const SelectedInput& input : inputs) {
+        for (int index : input.streams) pStreamTags->push_back(TagsOf(input.pFile->Stream(index)->metadata));
     }
 }

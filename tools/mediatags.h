@@ -12,6 +12,6 @@
 MetadataTags TagsOf(const AVDictionary* pDictionary);
 
 // *pFileTags: the first input's tags; *pStreamTags: one list per selected
-// stream, in order. Throws ToolError when an input cannot be read.
-void ReadInputTags(const std::vector<SelectedStream>& streams, MetadataTags* pFileTags,
+// stream, inputs and their streams in order.
+void ReadInputTags(const std::vector<SelectedInput>& inputs, MetadataTags* pFileTags,
                    std::vector<MetadataTags>* pStreamTags);
