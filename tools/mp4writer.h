@@ -32,7 +32,8 @@ public:
     void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
     // Makes one MP4 stream per track and writes the header. Throws ToolError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
-    // names no layer, or a header libavformat refuses (with its reason).
+    // names no layer, or a header libavformat refuses (with the reason it logged,
+    // once KeepLibavErrors() has been called).
     void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
     // Writes the payload with the sample's times in the stream's time base (decode
     // times kept increasing per stream, presentation times never before them).
