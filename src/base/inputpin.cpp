@@ -48,9 +48,9 @@ STDMETHODIMP CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* /*pPr
 
 HRESULT CBaseInputPin::CheckStreaming() {
     if (!IsConnected()) return VFW_E_NOT_CONNECTED;
-    if (IsStopped()) return VFW_E_WRONG_STATE;
-    if (m_bFlushing) return S_FALSE;
-    if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
+    if (m_pFilter->IsStopped()) return VFW_E_WRONG_STATE;
+    if (m_bFlushing.load(std::memory_order_relaxed)) return S_FALSE;
+    if (m_bRunTimeError.load(std::memory_order_relaxed)) return VFW_E_RUNTIME_ERROR;
     return S_OK;
 }
 

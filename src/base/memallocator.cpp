@@ -109,7 +109,7 @@ HRESULT CMemAllocator::AllocateMemory() {
             return E_OUTOFMEMORY;
         }
         m_Samples.push_back(pSample);
-        m_FreeSamples.push_back(pSample);
+        PushFree(pSample);
     }
     return S_OK;
 }
@@ -117,7 +117,8 @@ HRESULT CMemAllocator::AllocateMemory() {
 void CMemAllocator::FreeMemory() {
     for (CMediaSample* pSample : m_Samples) delete pSample;
     m_Samples.clear();
-    m_FreeSamples.clear();
+    m_pFree = nullptr;
+    m_lFree = 0;
     std::free(m_pMemory);
     m_pMemory = nullptr;
     m_bDecommitInProgress = false;
@@ -166,10 +167,9 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* /
                 if (m_lWaiting > 0) m_evFree.Set();
                 return VFW_E_NOT_COMMITTED;
             }
-            if (!m_FreeSamples.empty()) {
-                pSample = m_FreeSamples.back();
-                m_FreeSamples.pop_back();
-                if (m_lWaiting > 0 && !m_FreeSamples.empty()) m_evFree.Set();
+            pSample = PopFree();
+            if (pSample) {
+                if (m_lWaiting > 0 && m_pFree) m_evFree.Set();
                 // An outstanding sample keeps its allocator alive.
                 if (!m_bAggregated)
                     m_lOutstanding.store(m_lOutstanding.load(std::memory_order_relaxed) + 1,
@@ -183,9 +183,9 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* /
         CSpinAutoLock lock(&m_lock);
         --m_lWaiting;
     }
-    // The sample is the caller's alone from here on.
+    // The sample is the caller's alone from here on; its properties were forgotten
+    // when it came back.
     if (m_bAggregated) GetOwner()->AddRef();
-    pSample->ResetProperties();
     pSample->SetReference(1);
     *ppBuffer = pSample;
     return S_OK;
@@ -198,8 +198,7 @@ STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
         CSpinAutoLock lock(&m_lock);
         // Compared as pointers: a foreign sample is never looked into.
         auto ours = std::find(m_Samples.begin(), m_Samples.end(), pBuffer);
-        if (ours == m_Samples.end()) return E_INVALIDARG;
-        if (std::find(m_FreeSamples.begin(), m_FreeSamples.end(), *ours) != m_FreeSamples.end()) return E_INVALIDARG;
+        if (ours == m_Samples.end() || (*ours)->m_bFree) return E_INVALIDARG;
         bDelete = TakeBack(*ours);
     }
     DropSampleReference(bDelete);
@@ -215,8 +214,26 @@ void CMemAllocator::ReturnSample(CMediaSample* pSample) {
     DropSampleReference(bDelete);
 }
 
+CMediaSample* CMemAllocator::PopFree() {
+    CMediaSample* pSample = m_pFree;
+    if (!pSample) return nullptr;
+    m_pFree = pSample->m_pNextFree;
+    pSample->m_pNextFree = nullptr;
+    pSample->m_bFree = false;
+    --m_lFree;
+    return pSample;
+}
+
+void CMemAllocator::PushFree(CMediaSample* pSample) {
+    pSample->m_pNextFree = m_pFree;
+    pSample->m_bFree = true;
+    m_pFree = pSample;
+    ++m_lFree;
+}
+
 bool CMemAllocator::TakeBack(CMediaSample* pSample) {
-    m_FreeSamples.push_back(pSample);
+    pSample->ResetProperties();
+    PushFree(pSample);
     if (m_lWaiting > 0) m_evFree.Set();
     if (m_bDecommitInProgress && AllSamplesFree()) FreeMemory();
     if (m_bAggregated) return false;

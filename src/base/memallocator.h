@@ -53,15 +53,18 @@ private:
     // sample's own Release calls it. May delete the allocator (see
     // NonDelegatingRelease) and, while a decommit is pending, the samples.
     void ReturnSample(CMediaSample* pSample);
-    // With m_lock held: puts the sample back on the free list, wakes a waiter,
-    // ends a pending decommit, counts the sample in. True when the allocator is to
-    // be deleted (orphaned and nothing out).
+    // With m_lock held: puts the sample (its properties forgotten) back on the free
+    // list, wakes a waiter, ends a pending decommit, counts the sample in. True when
+    // the allocator is to be deleted (orphaned and nothing out).
     bool TakeBack(CMediaSample* pSample);
+    // With m_lock held: the free list's top, taken off it (null when empty).
+    CMediaSample* PopFree();
+    void PushFree(CMediaSample* pSample);
     // Without the lock: lets go of the reference a sample held.
     void DropSampleReference(bool bDelete);
     void FreeMemory();
     HRESULT AllocateMemory();
-    bool AllSamplesFree() const { return m_FreeSamples.size() == m_Samples.size(); }
+    bool AllSamplesFree() const { return static_cast<size_t>(m_lFree) == m_Samples.size(); }
 
     CSpinLock m_lock;  // guards everything below but the event; nothing waits while holding it
     CEvent m_evFree;  // set when a buffer comes back or on Decommit, while waiters exist
@@ -74,7 +77,8 @@ private:
     LONG m_lWaiting = 0;
     BYTE* m_pMemory = nullptr;  // the raw block, owned
     std::vector<CMediaSample*> m_Samples;      // every sample, owned
-    std::vector<CMediaSample*> m_FreeSamples;  // those not handed out
+    CMediaSample* m_pFree = nullptr;           // those not handed out, linked through the samples
+    LONG m_lFree = 0;                          // how many are on that list
     const bool m_bAggregated;                  // samples hold the outer unknown instead
     std::atomic<LONG> m_lOutstanding{0};       // samples out (not aggregated); written under m_lock
     bool m_bOrphaned = false;                  // no COM reference left; the last sample back deletes
