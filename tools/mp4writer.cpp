@@ -34,6 +34,15 @@ bool SetExtradata(AVCodecParameters* par, const std::vector<BYTE>& bytes) {
 
 }  // namespace
 
+int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase) {
+    if (tStop <= tStart) return 0;
+    // Taken in unsigned arithmetic: the span of two signed times may not fit.
+    const uint64_t span = static_cast<uint64_t>(tStop) - static_cast<uint64_t>(tStart);
+    if (span > static_cast<uint64_t>(INT64_MAX)) return 0;
+    const int64_t duration = av_rescale_q(static_cast<int64_t>(span), kReferenceTimeBase, timeBase);
+    return duration > 0 ? duration : 0;
+}
+
 std::string TemporaryPathFor(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -104,7 +113,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
         throw ToolError(name + ": stream type " + std::to_string(track.streamType) + " cannot be written to MP4");
     }
     if (!SetExtradata(par, track.config)) throw ToolError("out of memory");
-    m_Tracks.push_back({track.streamId, pStream, INT64_MIN});
+    m_Tracks.push_back({track.streamId, pStream, 0, false});
 }
 
 void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) {
@@ -122,13 +131,20 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     if (packet.cbPayload) std::memcpy(pPacket->data, packet.pPayload, packet.cbPayload);
     const AVRational timeBase = pTrack->pStream->time_base;
     int64_t pts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
-    // Decode times must increase within a stream.
-    if (pTrack->lastDts != INT64_MIN && pts <= pTrack->lastDts) pts = pTrack->lastDts + 1;
+    // Decode times must increase within a stream; a time that does not fit the
+    // stream's time base, or that leaves no room for a later one, is refused.
+    if (pTrack->bHasDts && pts <= pTrack->lastDts) pts = pTrack->lastDts == INT64_MAX ? INT64_MIN : pTrack->lastDts + 1;
+    if (pts == INT64_MIN) {
+        av_packet_free(&pPacket);
+        throw ToolError("packet of track " + std::to_string(track.streamId) + " at " + std::to_string(info.tStart) +
+                        " has a time the MP4 file cannot hold");
+    }
     pPacket->pts = pPacket->dts = pts;
-    pPacket->duration = av_rescale_q(info.tStop - info.tStart, kReferenceTimeBase, timeBase);
+    pPacket->duration = SampleDuration(info.tStart, info.tStop, timeBase);
     pPacket->stream_index = pTrack->pStream->index;
     if (info.bSyncPoint) pPacket->flags |= AV_PKT_FLAG_KEY;
     pTrack->lastDts = pts;
+    pTrack->bHasDts = true;
     const int result = av_interleaved_write_frame(m_pContext, pPacket);
     av_packet_free(&pPacket);
     if (result < 0) Fail("cannot write " + m_strPath, result);
