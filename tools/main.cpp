@@ -11,6 +11,7 @@
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
 #include "tools/options.h"
+#include "tools/platform/toolplatform.h"
 #include "tools/streamselect.h"
 #include "tools/toolerror.h"
 
@@ -28,13 +29,13 @@ int Run(const ToolOptions& options) {
         std::cout << "tesselmux " << run.Version() << '\n';
         return 0;
     }
-    const std::vector<SelectedStream> streams = SelectStreams(options.inputs, std::cerr);
+    std::vector<SelectedInput> inputs = SelectStreams(options.inputs, std::cerr);
     if (options.bInspect)
         pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
     else
         pSink = std::make_unique<CMp4Writer>(options.output);
     run.SetPassThrough(options.bPassThrough);
-    for (const SelectedStream& stream : streams) run.AddSource(stream);
+    for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);
@@ -46,7 +47,7 @@ int Run(const ToolOptions& options) {
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
     try {
-        return Run(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)));
+        return Run(ParseOptions(ToolArguments(argc, argv)));
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "tesselmux: error: " << e.what() << '\n';

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "filter/muxinterfaces.h"
-#include "host/host.h"
 #include "platform/strings.h"
 #include "stream/muxguids.h"
 #include "tools/mediafile.h"
 #include "tools/muxmodule.h"
+#include "tools/filesource.h"
+#include "tools/leadgate.h"
 #include "tools/muxrenderer.h"
 #include "tools/sourcemediatype.h"
-#include "tools/streamsource.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -46,14 +46,14 @@ std::string HResultText(HRESULT hr) {
     return text;
 }
 
-CMuxRun::CMuxRun(const std::wstring& modulePath) {
+CMuxRun::CMuxRun(const std::wstring& modulePath) : m_pGate(std::make_shared<CLeadGate>()) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
                                   m_pGraph.OutVoid());
     if (FAILED(hr)) throw ToolError("cannot create a filter graph: " + HResultText(hr));
     hr = CreateMultiplexer(modulePath, m_pMux.Out());
     if (FAILED(hr)) {
-        std::string detail = HostLastModuleError();
+        std::string detail = LastMuxModuleError();
         throw ToolError("cannot create the multiplexer from " + Narrow(modulePath) + ": " +
                         (detail.empty() ? HResultText(hr) : detail));
     }
@@ -67,7 +67,7 @@ CMuxRun::~CMuxRun() {
         control.Reset();
         m_pGraph.Reset();
     }
-    for (CStreamSource* pSource : m_Sources) static_cast<IBaseFilter*>(pSource)->Release();
+    for (CFileSource* pSource : m_Sources) static_cast<IBaseFilter*>(pSource)->Release();
     if (m_pRenderer) static_cast<IBaseFilter*>(m_pRenderer)->Release();
 }
 
@@ -90,21 +90,27 @@ void CMuxRun::SetPassThrough(bool bPassThrough) {
     if (FAILED(hr)) throw ToolError("cannot set the multiplexer's mode: " + HResultText(hr));
 }
 
-void CMuxRun::AddSource(const SelectedStream& stream) {
-    auto pFile = std::make_unique<CMediaFile>(stream.path);
-    const std::string name = stream.path + " stream " + std::to_string(stream.index);
-    if (stream.index >= pFile->StreamCount()) throw ToolError("cannot read " + name);
-    CMediaType mt;
-    HRESULT hr = MakeSourceMediaType(ReadStreamFormat(pFile->Stream(stream.index)), &mt);
-    if (FAILED(hr)) throw ToolError("cannot describe " + name + ": " + HResultText(hr));
-    CStreamSource* pSource = new CStreamSource(std::move(pFile), stream.index, mt);
+void CMuxRun::AddSource(SelectedInput input) {
+    const std::string path = input.pFile->Path();
+    std::vector<FileSourceStream> streams;
+    for (int index : input.streams) {
+        FileSourceStream stream{index, CMediaType()};
+        const HRESULT hr = MakeSourceMediaType(ReadStreamFormat(input.pFile->Stream(index)), &stream.mt);
+        if (FAILED(hr))
+            throw ToolError("cannot describe " + path + " stream " + std::to_string(index) + ": " + HResultText(hr));
+        streams.push_back(std::move(stream));
+    }
+    CFileSource* pSource = new CFileSource(std::move(input.pFile), streams, m_pGate);
     static_cast<IBaseFilter*>(pSource)->AddRef();
     m_Sources.push_back(pSource);
     AddFilter(pSource, FormatNumberedName(L"source ", static_cast<long>(m_Sources.size())));
-    CComRef<IPin> input = FindPin(m_pMux.Get(), PINDIR_INPUT, true);
-    if (!input) throw ToolError("the multiplexer has no free input for " + name);
-    hr = m_pGraph->ConnectDirect(pSource->OutputPin(), input.Get(), nullptr);
-    if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+    for (int n = 0; n < pSource->GetPinCount(); ++n) {
+        const std::string name = path + " stream " + std::to_string(streams[n].index);
+        CComRef<IPin> input = FindPin(m_pMux.Get(), PINDIR_INPUT, true);
+        if (!input) throw ToolError("the multiplexer has no free input for " + name);
+        const HRESULT hr = m_pGraph->ConnectDirect(pSource->OutputPin(n), input.Get(), nullptr);
+        if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+    }
 }
 
 void CMuxRun::AddRenderer(CPacketSink* pSink) {
@@ -152,7 +158,7 @@ void CMuxRun::UpdateProgress(CProgressBar* pProgress, bool bComplete) {
 }
 
 std::string CMuxRun::RecordedError() const {
-    for (CStreamSource* pSource : m_Sources) {
+    for (CFileSource* pSource : m_Sources) {
         const std::string error = pSource->StreamError();
         if (!error.empty()) return error;
     }
