@@ -1,7 +1,8 @@
 // COutputCheck: what the sample-path fuzz target expects of the multiplexer's
 // output, and the check of every sample the renderer received. Each input's
 // accepted samples are expected in arrival order (a sample taken in pass-through
-// mode leaves at once, ahead of packets still queued from a queued run), each framed with the format its
+// mode leaves at once, after the packets its input still had queued from a queued
+// run), each framed with the format its
 // input held once the sample was taken in. Every output sample must be the next
 // expected one of its stream, byte for byte, with its times and sync point; it
 // must split back into its payload with the track table that applies to it (the
@@ -39,7 +40,7 @@ public:
     // A new run (or a flush) in this mode: start times may begin again lower.
     void BeginRun(bool bQueued);
     // A sample the input took in queued mode, or one it took in pass-through mode
-    // and so sent at once, ahead of any packets still queued from a queued run.
+    // and so sent at once.
     void Expect(size_t input, ExpectedPacket packet, bool bQueued) {
         (bQueued ? m_Queued : m_Direct)[input].push_back(std::move(packet));
     }

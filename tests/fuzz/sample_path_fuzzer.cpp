@@ -175,7 +175,8 @@ private:
         m_Check.Expect(i, Expected(input, s), m_bQueued);
         if (!m_bQueued) {
             m_Check.Take(*m_Harness.Renderer());
-            CheckInvariant(m_Check.Direct(i) == 0, "pass-through mode delivers an accepted sample at once");
+            CheckInvariant(m_Check.Direct(i) == 0 && m_Check.Queued(i) == 0,
+                           "pass-through mode delivers an accepted sample at once, after its input's queued ones");
         }
     }
 
