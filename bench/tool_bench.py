@@ -68,17 +68,32 @@ def measure(command):
 
 def bytes_read(command, inputs):
     """Bytes the command reads from the input files, counted by strace."""
+    names = set(os.path.realpath(p) for p in inputs)
+    call = re.compile(r"^(\d+) +(?:read|pread64|readv|preadv)\(\d+<([^>]*)>")
+    resumed = re.compile(r"^(\d+) +<\.\.\. (?:read|pread64|readv|preadv) resumed>")
+    result = re.compile(r"= (\d+)$")
     with tempfile.NamedTemporaryFile(suffix=".strace") as log:
         subprocess.run(["strace", "-f", "-y", "-s", "0", "-e", "trace=read,pread64,readv,preadv",
                         "-o", log.name] + command, check=True, stdout=subprocess.DEVNULL)
         total = 0
-        names = set(os.path.realpath(p) for p in inputs)
-        pattern = re.compile(r"\b(?:read|pread64|readv|preadv)\(\d+<([^>]*)>.*= (\d+)")
+        pending = {}  # thread -> file of its unfinished read
         with open(log.name, errors="replace") as lines:
             for line in lines:
-                match = pattern.search(line)
-                if match and match.group(1) in names:
-                    total += int(match.group(2))
+                line = line.rstrip()
+                match = call.match(line)
+                if match:
+                    path = match.group(2)
+                    if line.endswith("<unfinished ...>"):
+                        pending[match.group(1)] = path
+                        continue
+                else:
+                    match = resumed.match(line)
+                    if not match:
+                        continue
+                    path = pending.pop(match.group(1), None)
+                done = result.search(line)
+                if done and path in names:
+                    total += int(done.group(1))
     return total
 
 
