@@ -11,6 +11,7 @@
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
 #include "tools/options.h"
+#include "tools/platform/toolplatform.h"
 #include "tools/streamselect.h"
 #include "tools/toolerror.h"
 
@@ -46,7 +47,7 @@ int Run(const ToolOptions& options) {
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
     try {
-        return Run(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)));
+        return Run(ParseOptions(ToolArguments(argc, argv)));
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "tesselmux: error: " << e.what() << '\n';

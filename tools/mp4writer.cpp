@@ -1,12 +1,11 @@
 // MP4 output through libavformat's mp4 muxer.
 #include "tools/mp4writer.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "tools/mpegaudioconfig.h"
+#include "tools/platform/toolplatform.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -35,10 +34,10 @@ bool SetExtradata(AVCodecParameters* par, const std::vector<BYTE>& bytes) {
 }  // namespace
 
 std::string TemporaryPathFor(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(PathSeparators());
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + "." + std::to_string(getpid()) + ".part";
+    return dir + "." + name + "." + std::to_string(CurrentProcessId()) + ".part";
 }
 
 CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporary(TemporaryPathFor(path)) {
@@ -54,7 +53,7 @@ CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporar
 
 CMp4Writer::~CMp4Writer() {
     Close();
-    if (!m_bCommitted) std::remove(m_strTemporary.c_str());
+    if (!m_bCommitted) RemoveFileIfPresent(m_strTemporary);
 }
 
 void CMp4Writer::Close() {
@@ -142,7 +141,7 @@ void CMp4Writer::End() {
     result = avio_closep(&m_pContext->pb);
     if (result < 0) Fail("cannot write " + m_strPath, result);
     Close();
-    if (std::rename(m_strTemporary.c_str(), m_strPath.c_str()) != 0)
-        throw ToolError("cannot write " + m_strPath + ": " + std::strerror(errno));
+    std::string reason;
+    if (!RenameReplacing(m_strTemporary, m_strPath, &reason)) throw ToolError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;
 }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "filter/muxinterfaces.h"
-#include "host/host.h"
 #include "platform/strings.h"
 #include "stream/muxguids.h"
 #include "tools/mediafile.h"
@@ -54,7 +53,7 @@ CMuxRun::CMuxRun(const std::wstring& modulePath) : m_pGate(std::make_shared<CLea
     if (FAILED(hr)) throw ToolError("cannot create a filter graph: " + HResultText(hr));
     hr = CreateMultiplexer(modulePath, m_pMux.Out());
     if (FAILED(hr)) {
-        std::string detail = HostLastModuleError();
+        std::string detail = LastMuxModuleError();
         throw ToolError("cannot create the multiplexer from " + Narrow(modulePath) + ": " +
                         (detail.empty() ? HResultText(hr) : detail));
     }
