@@ -27,3 +27,10 @@ void RemoveFileIfPresent(const std::string& path);
 
 // True when the file exists and can be opened for reading.
 bool FileIsReadable(const std::string& path);
+
+// Removes the file at path when the tool is interrupted (natively SIGINT, SIGTERM
+// and SIGHUP; on Windows Ctrl+C, Ctrl+Break and the console closing); the
+// interruption then ends the process as it would have. The latest call wins.
+void RemoveFileOnInterrupt(const std::string& path);
+// Forgets that file (it was renamed or removed).
+void ForgetFileOnInterrupt();

@@ -38,6 +38,25 @@ std::string SystemErrorText(DWORD error) {
     return text;
 }
 
+
+// The file to remove when the console interrupts the tool; the handler runs on a
+// thread of its own, so the path is guarded.
+CRITICAL_SECTION* InterruptLock() {
+    static CRITICAL_SECTION lock;
+    static const bool bReady = (InitializeCriticalSection(&lock), true);
+    (void)bReady;
+    return &lock;
+}
+std::wstring g_interruptPath;
+
+BOOL WINAPI RemoveOnConsoleEvent(DWORD) {
+    EnterCriticalSection(InterruptLock());
+    if (!g_interruptPath.empty()) DeleteFileW(g_interruptPath.c_str());
+    g_interruptPath.clear();
+    LeaveCriticalSection(InterruptLock());
+    return FALSE;  // the next handler, in the end the default one, ends the process
+}
+
 }  // namespace
 
 std::vector<std::string> ToolArguments(int argc, char** argv) {
@@ -70,4 +89,18 @@ bool FileIsReadable(const std::string& path) {
     if (hFile == INVALID_HANDLE_VALUE) return false;
     CloseHandle(hFile);
     return true;
+}
+
+void RemoveFileOnInterrupt(const std::string& path) {
+    static const bool bHandlerSet = SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE) != FALSE;
+    (void)bHandlerSet;
+    EnterCriticalSection(InterruptLock());
+    g_interruptPath = Wide(path);
+    LeaveCriticalSection(InterruptLock());
+}
+
+void ForgetFileOnInterrupt() {
+    EnterCriticalSection(InterruptLock());
+    g_interruptPath.clear();
+    LeaveCriticalSection(InterruptLock());
 }
