@@ -1,4 +1,4 @@
-// The tool's platform functions on Linux (POSIX).
+// The tool's file functions on Linux (POSIX).
 #include "tools/platform/toolplatform.h"
 
 #include <unistd.h>
@@ -6,12 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-std::vector<std::string> ToolArguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
