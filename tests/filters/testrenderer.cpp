@@ -52,6 +52,7 @@ STDMETHODIMP CTestRendererPin::Receive(IMediaSample* pSample) {
     const TestSample sample = ReadSample(pSample);
     m_pRenderer->RecordSample(sample);
     if (m_pRenderer->m_OnReceive) m_pRenderer->m_OnReceive(sample);
+    m_pRenderer->HoldIfPaused(pSample);
     return S_OK;
 }
 
@@ -66,6 +67,7 @@ STDMETHODIMP CTestRendererPin::EndOfStream() {
 
 STDMETHODIMP CTestRendererPin::BeginFlush() {
     m_pRenderer->RecordFlush(true);
+    m_pRenderer->ReleaseHeldSamples();
     return CBaseInputPin::BeginFlush();
 }
 
@@ -79,7 +81,7 @@ STDMETHODIMP CTestRendererPin::EndFlush() {
 CTestRenderer::CTestRenderer(IUnknown* pUnk)
     : CBaseFilter(L"CTestRenderer", pUnk, &m_csFilter, CLSID_TestRenderer), m_InputPin(this, &m_csFilter, nullptr) {}
 
-CTestRenderer::~CTestRenderer() = default;
+CTestRenderer::~CTestRenderer() { ReleaseHeldSamples(); }
 
 STDMETHODIMP CTestRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -115,8 +117,33 @@ STDMETHODIMP CTestRenderer::Run(REFERENCE_TIME tStart) {
             bNotify = true;
         }
     }
+    ReleaseHeldSamples();
     if (bNotify) NotifyEvent(EC_COMPLETE, S_OK, 0);
     return hr;
+}
+
+STDMETHODIMP CTestRenderer::Stop() {
+    HRESULT hr = CBaseFilter::Stop();
+    ReleaseHeldSamples();
+    return hr;
+}
+
+bool CTestRenderer::HoldIfPaused(IMediaSample* pSample) {
+    CAutoLock lock(&m_csRecord);
+    if (!m_bHoldWhilePaused || m_State != State_Paused) return false;
+    pSample->AddRef();
+    m_Held.push_back(pSample);
+    return true;
+}
+
+size_t CTestRenderer::ReleaseHeldSamples() {
+    std::vector<IMediaSample*> held;
+    {
+        CAutoLock lock(&m_csRecord);
+        held.swap(m_Held);
+    }
+    for (IMediaSample* pSample : held) pSample->Release();  // outside the lock: it wakes the allocator's waiter
+    return held.size();
 }
 
 void CTestRenderer::RecordSample(const TestSample& sample) {

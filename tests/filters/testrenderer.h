@@ -55,6 +55,12 @@ public:
     void SetAcceptPredicate(TestTypePredicate accept) { m_Accept = std::move(accept); }
     // Set while stopped; Receive returns only when the hook has returned.
     void SetReceiveHook(TestReceiveHook hook) { m_OnReceive = std::move(hook); }
+    // While set, a sample received in the paused state is kept (one reference)
+    // until the renderer runs, stops or flushes, as a video renderer keeps the
+    // frame it shows while paused: the upstream allocator's buffer stays taken.
+    void SetHoldWhilePaused(bool bHold) { m_bHoldWhilePaused = bHold; }
+    // Lets go of every sample kept so far; the number released.
+    size_t ReleaseHeldSamples();
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
@@ -65,6 +71,7 @@ public:
     // came while paused.
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    STDMETHODIMP Stop() override;
 
     // Copies of what was recorded so far (safe while streaming).
     std::vector<TestSample> ReceivedSamples() const;
@@ -80,6 +87,8 @@ public:
 private:
     friend class CTestRendererPin;
     void RecordSample(const TestSample& sample);
+    // Keeps a reference on pSample when holding applies now; true when kept.
+    bool HoldIfPaused(IMediaSample* pSample);
     void RecordMediaType(const CMediaType& mt);
     // Records the end of stream; true when EC_COMPLETE is to be sent now.
     bool RecordEndOfStream();
@@ -98,4 +107,6 @@ private:
     bool m_bEndOfStream = false;
     bool m_bCompleteSent = false;
     CEvent m_evEndOfStream{true};
+    bool m_bHoldWhilePaused = false;
+    std::vector<IMediaSample*> m_Held;  // one reference each; guarded by m_csRecord
 };
