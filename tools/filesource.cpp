@@ -1,6 +1,7 @@
 // CFileSource: the filter, its pins and the streaming thread that reads the file.
 #include "tools/filesource.h"
 
+#include "tools/hresulttext.h"
 #include "tools/toolguids.h"
 
 namespace {
@@ -21,7 +22,8 @@ CFileSource::CFileSource(std::unique_ptr<CMediaFile> pFile, const std::vector<Fi
       m_pGate(std::move(pGate)),
       m_nGateId(m_pGate->Join()) {
     for (const FileSourceStream& stream : streams) {
-        m_Pins.push_back(std::make_unique<CFileSourcePin>(this, &m_csFilter, m_pFile->Stream(stream.index), stream.mt));
+        m_Pins.push_back(std::make_unique<CFileSourcePin>(this, &m_csFilter, m_pFile->Stream(stream.index), stream.mt,
+                                                          m_pFile->Context()->start_time));
         m_PinOfStream[stream.index] = m_Pins.back().get();
     }
     for (int i = 0; i < m_pFile->StreamCount(); ++i) {
@@ -116,9 +118,14 @@ bool CFileSource::DeliverAll() {
         if (!pPin) return true;
         if (!m_pGate->WaitTurn(m_nGateId, pPin->NextStart())) return false;
         std::string error;
+        const long nPacket = pPin->DeliveredCount() + 1;
         const HRESULT hr = pPin->DeliverNext(&error);
         if (!error.empty()) Fail(m_pFile->Path() + ": " + error);
-        // S_FALSE: the multiplexer takes no more data (stopping or flushing).
+        // S_FALSE: the multiplexer takes no more data (stopping or flushing). A
+        // failure while the graph runs is a refusal that ends the run.
+        else if (FAILED(hr) && !StopRequested())
+            Fail("the multiplexer refused packet " + std::to_string(nPacket) + " of " + m_pFile->Path() + " stream " +
+                 std::to_string(pPin->StreamIndex()) + ": " + HResultText(hr));
         if (hr != S_OK) return false;
     }
     return false;

@@ -3,7 +3,8 @@
 // the filter leaves the stopped state with a pin connected), and delivers each
 // packet of a stream it takes to that stream's pin (CFileSourcePin) as one sample
 // with start and stop times and the key-frame flag as sync point; each pin ends
-// with end of stream. Packets leave in order of their start times across the
+// with end of stream; a sample the peer refuses with a failure ends the run with an
+// error. Packets leave in order of their start times across the
 // file's pins (the demuxer's read-ahead is held per pin), and a shared CLeadGate
 // keeps the filter in step with the other sources of the run.
 #pragma once

@@ -25,13 +25,14 @@ REFERENCE_TIME StreamDuration(const AVStream* pStream, const AVFormatContext* pC
 
 }  // namespace
 
-CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt)
+CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
+                               int64_t fileStart)
     : CBaseOutputPin(L"CFileSourcePin", pSource, pLock, nullptr,
                      FormatNumberedName(L"Stream ", pStream->index).c_str()),
       CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
       m_pStream(pStream),
       m_mt(mt),
-      m_Timer(pStream) {
+      m_Timer(pStream->time_base, fileStart) {
     SetDuration(StreamDuration(pStream, pSource->File().Context()));
 }
 
@@ -85,10 +86,10 @@ void CFileSourcePin::Restart() {
 }
 
 bool CFileSourcePin::Hold(AVPacket* pPacket) {
-    HeldPacket held{av_packet_alloc(), 0, 0};
+    HeldPacket held{av_packet_alloc(), SampleTimes()};
     if (!held.pPacket) return false;
     av_packet_move_ref(held.pPacket, pPacket);
-    m_Timer.Times(*held.pPacket, &held.tStart, &held.tStop);
+    held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
     m_Held.push_back(held);
     return true;
 }
@@ -98,7 +99,10 @@ HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
     m_Held.pop_front();
     const AVPacket& packet = *held.pPacket;
     IMediaSample* pSample = nullptr;
-    HRESULT hr = GetDeliveryBuffer(&pSample, &held.tStart, &held.tStop, 0);
+    REFERENCE_TIME tStart = held.times.tStart, tStop = held.times.tStop;
+    LONGLONG tOffset = held.times.tOffset;
+    LONGLONG* pOffset = held.times.bHasOffset ? &tOffset : nullptr;
+    HRESULT hr = GetDeliveryBuffer(&pSample, &tStart, &tStop, 0);
     if (SUCCEEDED(hr)) {
         BYTE* pData = nullptr;
         hr = pSample->GetPointer(&pData);
@@ -111,13 +115,14 @@ HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
             if (packet.size > 0) std::memcpy(pData, packet.data, static_cast<size_t>(packet.size));
             hr = pSample->SetActualDataLength(packet.size);
         }
-        if (SUCCEEDED(hr)) hr = pSample->SetTime(&held.tStart, &held.tStop);
+        if (SUCCEEDED(hr)) hr = pSample->SetTime(&tStart, &tStop);
+        if (SUCCEEDED(hr)) hr = pSample->SetMediaTime(pOffset, pOffset);
         if (SUCCEEDED(hr)) hr = pSample->SetSyncPoint((packet.flags & AV_PKT_FLAG_KEY) ? TRUE : FALSE);
         if (SUCCEEDED(hr)) hr = Deliver(pSample);
         pSample->Release();
     }
     if (hr == S_OK) {
-        SetCurrentPosition(held.tStart);
+        SetCurrentPosition(tStart);
         ++m_nDelivered;
     }
     av_packet_free(&held.pPacket);

@@ -1,5 +1,7 @@
 // CFileSourcePin: one output pin of a CFileSource ("Stream N", N the stream's index
-// in the file). It offers the stream's media type and IMediaSeeking (media time:
+// in the file). Its samples are timed by CTimestampMap (decode times, the file's
+// start at 0) and carry the composition offset as media time (see CMuxRenderer).
+// It offers the stream's media type and IMediaSeeking (media time:
 // the stream's duration, its stop, and the start of the last sample delivered as
 // the current position; positions cannot be set). It holds the packets that the
 // filter has read for its stream and not yet delivered; those members are used by
@@ -13,14 +15,16 @@
 #include "base/outputpin.h"
 #include "base/sourceseeking.h"
 #include "tools/libav.h"
-#include "tools/packettimer.h"
+#include "tools/timestampmap.h"
 
 class CFileSource;
 
 class CFileSourcePin : public CBaseOutputPin, public CSourceSeeking {
 public:
-    // The pin of pStream (owned by the filter's file), offering mt.
-    CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt);
+    // The pin of pStream (owned by the filter's file), offering mt; fileStart is
+    // the file's start time (AVFormatContext::start_time), which becomes 0.
+    CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
+                   int64_t fileStart);
     ~CFileSourcePin() override;
 
     DECLARE_IUNKNOWN
@@ -34,6 +38,9 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
 
     int StreamIndex() const { return m_pStream->index; }
+    // The largest sample the pin delivers (its buffer size; a larger packet fails
+    // the run).
+    LONG LargestSampleSize() const { return BufferSize(); }
     // Samples delivered since the run began.
     long DeliveredCount() const { return m_nDelivered; }
 
@@ -45,7 +52,7 @@ public:
     bool Hold(AVPacket* pPacket);
     bool HasPacket() const { return !m_Held.empty(); }
     // The start of the first packet held (HasPacket() must be true).
-    REFERENCE_TIME NextStart() const { return m_Held.front().tStart; }
+    REFERENCE_TIME NextStart() const { return m_Held.front().times.tStart; }
     // Delivers the first packet held as one sample and lets go of it. S_OK when the
     // peer took it; S_FALSE when the peer takes no more data; a failure otherwise,
     // with *pError set when it is the packet's fault (larger than a buffer).
@@ -61,8 +68,7 @@ protected:
 private:
     struct HeldPacket {
         AVPacket* pPacket;
-        REFERENCE_TIME tStart;
-        REFERENCE_TIME tStop;
+        SampleTimes times;
     };
     // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
@@ -70,7 +76,7 @@ private:
 
     const AVStream* m_pStream;
     CMediaType m_mt;
-    CPacketTimer m_Timer;
+    CTimestampMap m_Timer;
     std::deque<HeldPacket> m_Held;  // in the order read, each packet owned
     bool m_bEnded = false;
     std::atomic<long> m_nDelivered{0};

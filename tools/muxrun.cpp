@@ -1,13 +1,17 @@
 // Building and running the graph: sources, multiplexer, renderer.
 #include "tools/muxrun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "filter/muxinterfaces.h"
 #include "platform/strings.h"
 #include "stream/muxguids.h"
+#include "stream/packet.h"
+#include "tools/hresulttext.h"
 #include "tools/mediafile.h"
+#include "tools/mpeg4config.h"
 #include "tools/muxmodule.h"
 #include "tools/filesource.h"
 #include "tools/leadgate.h"
@@ -38,13 +42,34 @@ CComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION dir, bool bFreeOnly) {
     return found;
 }
 
-}  // namespace
-
-std::string HResultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
+// The first packet of stream index of the file at path (opened anew, so that the
+// source's demuxer stays at its start); empty when there is none.
+std::vector<BYTE> FirstPacketOf(const std::string& path, int index) {
+    CMediaFile file(path);
+    std::vector<BYTE> bytes;
+    AVPacket* pPacket = av_packet_alloc();
+    while (pPacket && file.ReadPacket(pPacket) >= 0) {
+        const bool bFound = pPacket->stream_index == index;
+        if (bFound) bytes.assign(pPacket->data, pPacket->data + pPacket->size);
+        av_packet_unref(pPacket);
+        if (bFound) break;
+    }
+    av_packet_free(&pPacket);
+    return bytes;
 }
+
+// The stream's format, with the video's own configuration where it has one (see
+// OwnMpeg4Configuration).
+StreamFormat SourceFormatOf(const std::string& path, const AVStream* pStream) {
+    StreamFormat format = ReadStreamFormat(pStream);
+    if (format.codec != AV_CODEC_ID_MPEG4 || HoldsVideoObjectLayer(format.extradata.data(), format.extradata.size()))
+        return format;
+    const std::vector<BYTE> frame = FirstPacketOf(path, pStream->index);
+    format.extradata = OwnMpeg4Configuration(format.extradata, frame.data(), frame.size());
+    return format;
+}
+
+}  // namespace
 
 CMuxRun::CMuxRun(const std::wstring& modulePath) : m_pGate(std::make_shared<CLeadGate>()) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -95,7 +120,7 @@ void CMuxRun::AddSource(SelectedInput input) {
     std::vector<FileSourceStream> streams;
     for (int index : input.streams) {
         FileSourceStream stream{index, CMediaType()};
-        const HRESULT hr = MakeSourceMediaType(ReadStreamFormat(input.pFile->Stream(index)), &stream.mt);
+        const HRESULT hr = MakeSourceMediaType(SourceFormatOf(path, input.pFile->Stream(index)), &stream.mt);
         if (FAILED(hr))
             throw ToolError("cannot describe " + path + " stream " + std::to_string(index) + ": " + HResultText(hr));
         streams.push_back(std::move(stream));
@@ -115,6 +140,14 @@ void CMuxRun::AddSource(SelectedInput input) {
 
 void CMuxRun::AddRenderer(CPacketSink* pSink) {
     m_pRenderer = new CMuxRenderer(pSink);
+    // The largest packet: the largest sample of a source pin with the packet head
+    // and the time block.
+    LONG cbLargest = 0;
+    for (CFileSource* pSource : m_Sources) {
+        for (int n = 0; n < pSource->GetPinCount(); ++n)
+            cbLargest = std::max(cbLargest, pSource->OutputPin(n)->LargestSampleSize());
+    }
+    m_pRenderer->SetLargestPacket(cbLargest + static_cast<LONG>(MUX_PACKET_HEAD_SIZE + MUX_TIME_BLOCK_SIZE));
     static_cast<IBaseFilter*>(m_pRenderer)->AddRef();
     AddFilter(m_pRenderer, L"renderer");
     CComRef<IPin> output = FindPin(m_pMux.Get(), PINDIR_OUTPUT, false);

@@ -56,6 +56,3 @@ private:
     std::vector<CFileSource*> m_Sources;    // one reference each
     CMuxRenderer* m_pRenderer = nullptr;    // one reference
 };
-
-// "0x80004005": an HRESULT as error text.
-std::string HResultText(HRESULT hr);

@@ -53,6 +53,8 @@ STDMETHODIMP CTestRendererPin::Receive(IMediaSample* pSample) {
     m_pRenderer->RecordSample(sample);
     if (m_pRenderer->m_OnReceive) m_pRenderer->m_OnReceive(sample);
     m_pRenderer->HoldIfPaused(pSample);
+    const long nSample = m_pRenderer->m_nReceived++;
+    if (m_pRenderer->m_nRefuseFrom >= 0 && nSample >= m_pRenderer->m_nRefuseFrom) return m_pRenderer->m_hrRefusal;
     return S_OK;
 }
 

@@ -4,6 +4,8 @@
 // reported to the graph as EC_COMPLETE, and tests can wait for it.
 #pragma once
 
+#include <atomic>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -59,6 +61,12 @@ public:
     // until the renderer runs, stops or flushes, as a video renderer keeps the
     // frame it shows while paused: the upstream allocator's buffer stays taken.
     void SetHoldWhilePaused(bool bHold) { m_bHoldWhilePaused = bHold; }
+    // Set while stopped: from the nth sample received on (0 the first), Receive
+    // records the sample and answers hr (a refusal) instead of S_OK.
+    void SetRefusal(long nFrom, HRESULT hr) {
+        m_nRefuseFrom = nFrom;
+        m_hrRefusal = hr;
+    }
     // Lets go of every sample kept so far; the number released.
     size_t ReleaseHeldSamples();
 
@@ -108,5 +116,8 @@ private:
     bool m_bCompleteSent = false;
     CEvent m_evEndOfStream{true};
     bool m_bHoldWhilePaused = false;
+    long m_nRefuseFrom = -1;  // -1: no refusal
+    HRESULT m_hrRefusal = S_OK;
+    std::atomic<long> m_nReceived{0};
     std::vector<IMediaSample*> m_Held;  // one reference each; guarded by m_csRecord
 };

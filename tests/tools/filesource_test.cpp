@@ -252,3 +252,25 @@ REFERENCE_TIME RunSlowAndFast(FileSource* pTest, const std::shared_ptr<CLeadGate
 }
 
 }  // namespace
+
+// A sample the peer refuses with a failure ends the run with one error naming the
+// packet and the reason in words; the source delivers nothing after it.
+TEST_F(FileSource, RefusedSampleEndsTheRunWithAnError) {
+    const std::string path = MakeFile("refused.mp4", 6, 0);
+    CFileSource* pSource = AddSource(path, {0});
+    CTestRenderer* pRenderer = Connect(pSource->OutputPin(0), 0);
+    pRenderer->SetRefusal(2, VFW_E_BUFFER_OVERFLOW);
+    CComRef<IMediaControl> control;
+    CComRef<IMediaEvent> events;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    LONG code = 0;
+    EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+    EXPECT_EQ(code, EC_ERRORABORT);
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(pRenderer->ReceivedSamples().size(), 3u);
+    EXPECT_EQ(pSource->StreamError(), "the multiplexer refused packet 3 of " + path +
+                                          " stream 0: the sample is larger than the buffer that should hold it "
+                                          "(VFW_E_BUFFER_OVERFLOW, 0x8004020D)");
+}

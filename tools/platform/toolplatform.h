@@ -1,6 +1,6 @@
 // What the tool and its MP4 writer do differently on the two platforms, behind one
 // set of functions; the build picks the files of its platform: console_*.cpp (the
-// command line and the terminal, the tool only) and toolplatform_*.cpp (files,
+// command line, the terminal and interruption: the tool only) and toolplatform_*.cpp (files,
 // shared with the MP4 File Writer filter). Paths are UTF-8 on both.
 #pragma once
 
@@ -28,3 +28,10 @@ void RemoveFileIfPresent(const std::string& path);
 
 // True when the file exists and can be opened for reading.
 bool FileIsReadable(const std::string& path);
+
+// Removes the file at path when the tool is interrupted (natively SIGINT, SIGTERM
+// and SIGHUP; on Windows Ctrl+C, Ctrl+Break and the console closing); the
+// interruption then ends the process as it would have. The latest call wins.
+void RemoveFileOnInterrupt(const std::string& path);
+// Forgets that file (it was renamed or removed).
+void ForgetFileOnInterrupt();
