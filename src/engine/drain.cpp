@@ -5,6 +5,8 @@
 
 #include "base/mediatype.h"
 #include "filter/mpeg4mux.h"
+#include "stream/outputmediatype.h"
+#include "stream/trackinfo.h"
 
 void CMpeg4Mux::DrainQueues() {
     CAutoLock receiveLock(&m_csReceive);
@@ -52,15 +54,37 @@ bool CMpeg4Mux::SendQueuedSample(CMpeg4MuxInputPin* pInput) {
         std::memcpy(pBuffer, pRecord->packet, static_cast<size_t>(pRecord->packetSize));
         pOut->SetActualDataLength(pRecord->packetSize);
     }
-    if (pRecord->mediaType) {
-        pInput->SetMediaType(static_cast<const CMediaType*>(pRecord->mediaType));
-        CMediaType mt;
-        if (SUCCEEDED(m_OutputPin.GetMediaType(0, &mt))) pOut->SetMediaType(&mt);
-    }
+    if (pRecord->mediaType) AttachTrackTable(pOut, pInput, pRecord->track);
     if (bFits) m_OutputPin.Deliver(pOut);
     pOut->Release();
     pInput->RemoveQueueHead();
     return true;
+}
+
+namespace {
+
+void SetOrRemove(CTrackRegistry* pTracks, LONG streamId, const TrackInfo* pTrack) {
+    if (pTrack)
+        pTracks->SetTrack(*pTrack);
+    else
+        pTracks->RemoveTrack(streamId);
+}
+
+}  // namespace
+
+void CMpeg4Mux::AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack) {
+    CTrackRegistry sent;
+    {
+        CAutoLock lock(&m_csFilter);
+        sent.CopyFrom(m_Tracks);
+        for (CMpeg4MuxInputPin* pInput : m_InputPins) {
+            if (pInput == pSender || !pInput->IsConnected() || !pInput->HasQueuedChange()) continue;
+            SetOrRemove(&sent, pInput->StreamId(), pInput->DepartTrack());
+        }
+    }
+    SetOrRemove(&sent, pSender->StreamId(), pTrack);
+    COutputMediaType type;
+    if (SUCCEEDED(type.Build(sent))) pOut->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&type.Type()));
 }
 
 HRESULT CMpeg4Mux::DeliverEndOfStreamIfAllEnded() {

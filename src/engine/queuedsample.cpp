@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/mediatype.h"
+#include "stream/trackinfo.h"
 
 QueuedSample* NewQueuedSample(LONG cbPacket) {
     QueuedSample* pSample = new (std::nothrow) QueuedSample;
@@ -20,5 +21,6 @@ void DeleteQueuedSample(QueuedSample* pSample) {
     if (!pSample) return;
     delete[] pSample->packet;
     DeleteMediaType(pSample->mediaType);
+    delete pSample->track;
     delete pSample;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+class TrackInfo;
+
 struct QueuedSample {
     REFERENCE_TIME start = 0;             // start time of the input sample
     REFERENCE_TIME stop = 0;              // stop time of the input sample
@@ -12,6 +14,8 @@ struct QueuedSample {
     BYTE* packet = nullptr;               // owned: the framed packet
     LONG packetSize = 0;                  // payload length + 2, or + 18 with the time block
     AM_MEDIA_TYPE* mediaType = nullptr;   // owned: the media type change it carried, or null
+    TrackInfo* track = nullptr;           // owned, with mediaType: its input's description after the
+                                          // change (what the packet is framed with), or null
     QueuedSample* next = nullptr;         // next packet of the same input
 };
 
@@ -19,5 +23,6 @@ struct QueuedSample {
 // allocated (nothing is left allocated then).
 QueuedSample* NewQueuedSample(LONG cbPacket);
 
-// Frees the packet bytes, the media type (if any) and the record. Null is allowed.
+// Frees the packet bytes, the media type and track (if any) and the record. Null
+// is allowed.
 void DeleteQueuedSample(QueuedSample* pSample);

@@ -5,6 +5,7 @@
 #include "base/mediatype.h"
 #include "filter/mpeg4mux.h"
 #include "stream/packet.h"
+#include "stream/trackinfo.h"
 
 namespace {
 
@@ -53,9 +54,22 @@ STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
 
 HRESULT CMpeg4MuxInputPin::ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                          const BYTE* pData, LONG cbData) {
+    // A type change applies before the packet is framed: the packet that brings it
+    // is the first one of the new type, as in pass-through mode.
+    AM_MEDIA_TYPE* pmt = nullptr;
+    if (pSample->GetMediaType(&pmt) != S_OK) pmt = nullptr;
+    if (pmt) ApplyQueuedChange(static_cast<const CMediaType*>(pmt));
+
     const LONG cbPacket = cbData + HeaderLength();
     QueuedSample* pRecord = NewQueuedSample(cbPacket);
-    if (!pRecord) return E_OUTOFMEMORY;
+    if (!pRecord) {
+        DeleteMediaType(pmt);
+        return E_OUTOFMEMORY;
+    }
+    if (pmt) {
+        pRecord->mediaType = pmt;  // travels with the packet, and so does the description it is framed with
+        pRecord->track = CopyOwnTrack();
+    }
     pRecord->start = tStart;
     pRecord->stop = tStop;
     if (!QueryMediaTime(pSample, &pRecord->mediaTime)) pRecord->mediaTime = 0;
@@ -70,17 +84,26 @@ HRESULT CMpeg4MuxInputPin::ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME t
     pRecord->packetSize = static_cast<LONG>(cbWritten);
     AppendQueued(pRecord);
 
-    AM_MEDIA_TYPE* pmt = nullptr;
-    if (pSample->GetMediaType(&pmt) == S_OK && pmt) {
-        pRecord->mediaType = pmt;  // travels with the packet
-        SetMediaType(static_cast<const CMediaType*>(pmt));
-        UpdateTrack();
-    }
-
     m_pMux->AddSample(static_cast<LONGLONG>(cbData) * 8);
     if (CMuxStatisticsCallback* pCallback = m_pMux->Callback()) pCallback->OnSamplePacked(tStart, cbData);
     m_pMux->DrainQueues();
     return S_OK;
+}
+
+void CMpeg4MuxInputPin::ApplyQueuedChange(const CMediaType* pmt) {
+    if (m_nQueuedChanges == 0) {
+        // The packets queued so far leave with the description the registry still shows.
+        CAutoLock lock(m_pLock);
+        delete m_pDepartTrack;
+        m_pDepartTrack = TrackInfo::Clone(m_pMux->Tracks().Find(m_StreamId));
+    }
+    SetMediaType(pmt);  // a failure leaves the format as the analysis left it; the packet is framed with that
+    UpdateTrack();
+}
+
+TrackInfo* CMpeg4MuxInputPin::CopyOwnTrack() {
+    CAutoLock lock(m_pLock);
+    return TrackInfo::Clone(m_pMux->Tracks().Find(m_StreamId));
 }
 
 HRESULT CMpeg4MuxInputPin::ReceivePassThrough(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,

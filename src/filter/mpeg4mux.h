@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "base/basefilter.h"
@@ -119,14 +120,30 @@ public:
     bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
     CCritSec* ReceiveLock() { return &m_csReceive; }
     CCritSec* FilterLock() { return &m_csFilter; }
+    // The filter lock's storage, shared with every input: an input that outlives
+    // the filter keeps it, so that its reference count stays under the same lock.
+    std::shared_ptr<CCritSec> SharedFilterLock() const { return m_spFilterLock; }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
+    // The public constructor with the filter lock made.
+    CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spFilterLock);
+
+    // The seeking interface of the pin connected to the first input (through the
+    // pass-through object), with one reference for the caller; E_NOTIMPL when there
+    // is none. Takes the filter lock to find it and calls upstream only without it.
+    HRESULT GetUpstreamSeeking(IMediaSeeking** ppSeeking);
     // Sends the head record of pInput and takes it off the queue; false when no
     // delivery buffer could be had (the record is dropped all the same).
     bool SendQueuedSample(CMpeg4MuxInputPin* pInput);
+    // Attaches to pOut the track table that describes the output from this packet
+    // on: the registry, except that an input whose queue still holds a type change
+    // is described as its packets before that change were framed, and pSender by
+    // pTrack (null: no entry). Takes the filter lock; the caller holds the receive lock.
+    void AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack);
 
-    CCritSec m_csFilter;                      // the filter lock: base filter and every pin
+    std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
+    CCritSec& m_csFilter;                      // the filter lock: base filter and every pin
     CMpeg4MuxOutputPin m_OutputPin;           // the output, "Output"
     int m_nInputPins = 0;                     // entries in m_InputPins
     std::vector<CMpeg4MuxInputPin*> m_InputPins;  // creation order, one reference each

@@ -8,9 +8,15 @@
 
 CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName,
                                      int streamId)
-    : CBaseInputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName), m_pMux(pMux), m_StreamId(streamId) {}
+    : CBaseInputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName),
+      m_pMux(pMux),
+      m_StreamId(streamId),
+      m_spFilterLock(pMux->SharedFilterLock()) {}
 
-CMpeg4MuxInputPin::~CMpeg4MuxInputPin() { DisposeQueue(); }
+CMpeg4MuxInputPin::~CMpeg4MuxInputPin() {
+    DisposeQueue();
+    delete m_pDepartTrack;
+}
 
 // ---- references -----------------------------------------------------------------------
 
@@ -20,24 +26,22 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingAddRef() {
 }
 
 STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
-    if (IsDetached()) {
-        LONG cRef;
-        {
-            CAutoLock lock(m_pLock);  // the pin's own lock: released before the pin goes
-            cRef = --m_cPinRef;
-        }
-        if (cRef > 0) return static_cast<ULONG>(cRef);
-        delete this;
-        return 0;
+    {
+        CAutoLock lock(m_pLock);
+        --m_cPinRef;
+        if (!IsDetached()) return ReleaseInFilter();
+        if (m_cPinRef > 0) return static_cast<ULONG>(m_cPinRef);
     }
-    CAutoLock lock(m_pLock);
-    --m_cPinRef;
+    delete this;  // detached: the lock is let go of first, as the pin may hold its last reference
+    return 0;
+}
+
+ULONG CMpeg4MuxInputPin::ReleaseInFilter() {
     if (m_cPinRef > 1) return static_cast<ULONG>(m_cPinRef);
     if (m_cPinRef == 1 && m_pMux->CountFreeInputs() < 2) return 1;
     // Only the list's reference is left while another input is free, or none at all.
     m_cPinRef = 0;
-    CMpeg4Mux* pMux = m_pMux;
-    pMux->RemoveInputPin(this);  // destroys this pin
+    m_pMux->RemoveInputPin(this);  // destroys this pin; the filter keeps the lock alive
     return 0;
 }
 
@@ -47,7 +51,7 @@ bool CMpeg4MuxInputPin::DetachFromFilter(IPin** ppPeer) {
     // Outside references remain: nothing of the filter may be reached from now on.
     m_pMux = nullptr;
     m_pFilter = nullptr;
-    m_pLock = &m_csDetached;
+    m_bDetached = true;
     // The peer goes, so that the pin holds nothing of the graph alive.
     *ppPeer = m_Connected;
     m_Connected = nullptr;
@@ -138,10 +142,17 @@ HRESULT CMpeg4MuxInputPin::Active() {
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
     if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    // The receive lock, held throughout, puts ends of stream one after the other:
+    // of two inputs that end at once only the later finds every input ended. The
+    // filter lock is held for the state check and the mark only: the drain and the
+    // end of stream downstream may wait for the output buffer, which a paused
+    // renderer can keep, and the application's calls need the filter lock meanwhile.
     CAutoLock receiveLock(m_pMux->ReceiveLock());
-    CAutoLock lock(m_pLock);
-    if (CheckStreaming() != S_OK) return S_OK;
-    m_bEndOfStream = TRUE;
+    {
+        CAutoLock lock(m_pLock);
+        if (CheckStreaming() != S_OK) return S_OK;
+        m_bEndOfStream = TRUE;
+    }
     m_pMux->DrainQueues();
     return m_pMux->DeliverEndOfStreamIfAllEnded();
 }
@@ -172,6 +183,7 @@ STDMETHODIMP CMpeg4MuxInputPin::EndFlush() {
 // ---- the queue --------------------------------------------------------------------------
 
 void CMpeg4MuxInputPin::AppendQueued(QueuedSample* pSample) {
+    if (pSample->mediaType) ++m_nQueuedChanges;
     if (m_pQueueTail)
         m_pQueueTail->next = pSample;
     else
@@ -184,6 +196,13 @@ void CMpeg4MuxInputPin::RemoveQueueHead() {
     if (!pHead) return;
     m_pQueueHead = pHead->next;
     if (!m_pQueueHead) m_pQueueTail = nullptr;
+    if (pHead->mediaType) {
+        // Sent or lost, the packets behind it were framed with its description.
+        --m_nQueuedChanges;
+        delete m_pDepartTrack;
+        m_pDepartTrack = pHead->track;
+        pHead->track = nullptr;
+    }
     DeleteQueuedSample(pHead);
 }
 

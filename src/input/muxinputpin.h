@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "base/inputpin.h"
 #include "engine/queuedsample.h"
@@ -14,6 +15,7 @@
 #include "platform/sync.h"
 
 class CMpeg4Mux;
+class TrackInfo;
 
 class CMpeg4MuxInputPin : public CBaseInputPin {
 public:
@@ -24,9 +26,11 @@ public:
     ~CMpeg4MuxInputPin() override;
 
     // The pin's own reference count, under the filter lock; a reference does not
-    // keep the filter alive. The last release removes the pin from the filter, and
-    // so does a release to 1 while another unconnected input exists; a detached pin
-    // (see DetachFromFilter) counts under its own lock and deletes itself at 0.
+    // keep the filter alive, but the pin keeps the filter lock alive, so that the
+    // count stays under the same lock while the filter is destroyed. The last
+    // release removes the pin from the filter, and so does a release to 1 while
+    // another unconnected input exists; a detached pin (see DetachFromFilter)
+    // deletes itself at 0.
     STDMETHODIMP_(ULONG) NonDelegatingAddRef() override;
     STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
 
@@ -67,13 +71,16 @@ public:
 
     // The filter is being destroyed and gives up the list's reference (the caller
     // holds the filter lock). True when that was the last one: the caller deletes
-    // the pin. Otherwise the pin is detached: it no longer refers to the filter,
-    // takes a lock of its own, has no peer (the peer's reference moves to *ppPeer,
-    // for the caller to release), answers every call that would reach the filter
-    // with an error (VFW_E_NOT_CONNECTED for data and flushes, E_UNEXPECTED for
-    // connections), and deletes itself at its last release.
+    // the pin. Otherwise the pin is detached: it no longer refers to the filter
+    // (its lock, which the pin holds alive, stays its lock), has no peer (the
+    // peer's reference moves to *ppPeer, for the caller to release), answers every
+    // call that would reach the filter with an error (VFW_E_NOT_CONNECTED for data
+    // and flushes, E_UNEXPECTED for connections), and deletes itself at its last
+    // release.
     bool DetachFromFilter(IPin** ppPeer);
-    bool IsDetached() const { return m_pMux == nullptr; }
+    // Set under the filter lock by DetachFromFilter; read without it by calls that
+    // refuse to reach a filter that is gone.
+    bool IsDetached() const { return m_bDetached.load(); }
 
     // Puts this input's description into the filter's track registry; S_OK.
     HRESULT UpdateTrack();
@@ -92,8 +99,15 @@ public:
     // The queue, under the receive lock: the oldest packet (or null), taking it off.
     QueuedSample* QueueHead() const { return m_pQueueHead; }
     void RemoveQueueHead();
+    // True while a queued packet carries a type change; DepartTrack is then the
+    // description the packets before the first such one were framed with (or null).
+    bool HasQueuedChange() const { return m_nQueuedChanges > 0; }
+    const TrackInfo* DepartTrack() const { return m_pDepartTrack; }
 
 private:
+    // NonDelegatingRelease of a pin still in the filter, with the filter lock held
+    // and the count already lowered: the count, or 0 when the pin was removed.
+    ULONG ReleaseInFilter();
     HRESULT ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop, const BYTE* pData,
                           LONG cbData);
     HRESULT ReceivePassThrough(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
@@ -103,6 +117,10 @@ private:
     void Pace(REFERENCE_TIME tStart);
     LONGLONG TimeValue(REFERENCE_TIME tStart) const;
     LONG HeaderLength() const;
+    // A queued sample's type change: the input and its track take it at once.
+    void ApplyQueuedChange(const CMediaType* pmt);
+    // A copy of this input's registered track, or null.
+    TrackInfo* CopyOwnTrack();
     void AppendQueued(QueuedSample* pSample);
     void DisposeQueue();
 
@@ -115,7 +133,10 @@ private:
     std::atomic<REFERENCE_TIME> m_tLastStart{0};  // latest start passed on in pass-through mode
     QueuedSample* m_pQueueHead = nullptr;         // owned chain of queued packets
     QueuedSample* m_pQueueTail = nullptr;
+    int m_nQueuedChanges = 0;                     // queued packets that carry a type change
+    TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     REFERENCE_TIME m_tWakeTime = -1;              // start time waited for; -1 when none
-    CCritSec m_csDetached;                        // the pin's lock once detached from the filter
+    std::atomic<bool> m_bDetached{false};         // the filter is gone (DetachFromFilter)
+    std::shared_ptr<CCritSec> m_spFilterLock;     // keeps m_pLock, the filter lock, alive with the pin
 };

@@ -45,6 +45,15 @@ size_t TrackInfo::Write(BYTE* pBuffer) const noexcept {
     return cbEntry;
 }
 
+TrackInfo* TrackInfo::Clone(const TrackInfo* pTrack) noexcept {
+    if (pTrack == nullptr) return nullptr;
+    TrackInfo* pCopy = new (std::nothrow) TrackInfo;
+    if (pCopy == nullptr) return nullptr;
+    pCopy->SetParams(pTrack->m_StreamId, pTrack->m_StreamType, pTrack->m_dwRate, pTrack->m_Width, pTrack->m_Height);
+    if (pTrack->m_cbConfig > 0) pCopy->SetConfig(pTrack->m_cbConfig, pTrack->m_pConfig);
+    return pCopy;
+}
+
 void TrackInfo::FreeConfig() noexcept {
     delete[] m_pConfig;
     m_pConfig = nullptr;

@@ -35,6 +35,10 @@ public:
     // nothing. Returns 18 + configSize either way.
     size_t Write(BYTE* pBuffer) const noexcept;
 
+    // A new record with the values and a copy of the configuration of pTrack; null
+    // when pTrack is null or the record cannot be allocated. The caller owns it.
+    static TrackInfo* Clone(const TrackInfo* pTrack) noexcept;
+
     LONG StreamId() const { return m_StreamId; }
     LONG StreamType() const { return m_StreamType; }
     DWORD Rate() const { return m_dwRate; }

@@ -21,6 +21,17 @@ void CTrackRegistry::SetTrack(LONG streamId, LONG streamType, DWORD rate, LONG w
     Insert(pNode);
 }
 
+void CTrackRegistry::SetTrack(const TrackInfo& track) noexcept {
+    SetTrack(track.StreamId(), track.StreamType(), track.Rate(), track.Width(), track.Height(), track.ConfigSize(),
+             track.Config());
+}
+
+void CTrackRegistry::CopyFrom(const CTrackRegistry& other) noexcept {
+    if (&other == this) return;
+    Clear();
+    for (const Node* pNode = other.m_pHead; pNode != nullptr; pNode = pNode->pNext) SetTrack(pNode->track);
+}
+
 void CTrackRegistry::Insert(Node* pNode) noexcept {
     Node** ppLink = &m_pHead;
     while (*ppLink != nullptr && (*ppLink)->track.StreamId() <= pNode->track.StreamId()) ppLink = &(*ppLink)->pNext;

@@ -25,6 +25,12 @@ public:
     void SetTrack(LONG streamId, LONG streamType, DWORD rate, LONG width, LONG height, LONG configSize,
                   const BYTE* config) noexcept;
 
+    // The same with the values and configuration of a record.
+    void SetTrack(const TrackInfo& track) noexcept;
+
+    // Makes this registry a copy of other (records it cannot copy are left out).
+    void CopyFrom(const CTrackRegistry& other) noexcept;
+
     // Takes out and destroys the record with this streamId; nothing if there is none.
     void RemoveTrack(LONG streamId) noexcept;
 

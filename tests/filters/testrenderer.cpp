@@ -49,7 +49,12 @@ HRESULT CTestRendererPin::SetMediaType(const CMediaType* pmt) {
 STDMETHODIMP CTestRendererPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
-    m_pRenderer->RecordSample(ReadSample(pSample));
+    const TestSample sample = ReadSample(pSample);
+    m_pRenderer->RecordSample(sample);
+    if (m_pRenderer->m_OnReceive) m_pRenderer->m_OnReceive(sample);
+    m_pRenderer->HoldIfPaused(pSample);
+    const long nSample = m_pRenderer->m_nReceived++;
+    if (m_pRenderer->m_nRefuseFrom >= 0 && nSample >= m_pRenderer->m_nRefuseFrom) return m_pRenderer->m_hrRefusal;
     return S_OK;
 }
 
@@ -64,6 +69,7 @@ STDMETHODIMP CTestRendererPin::EndOfStream() {
 
 STDMETHODIMP CTestRendererPin::BeginFlush() {
     m_pRenderer->RecordFlush(true);
+    m_pRenderer->ReleaseHeldSamples();
     return CBaseInputPin::BeginFlush();
 }
 
@@ -77,7 +83,7 @@ STDMETHODIMP CTestRendererPin::EndFlush() {
 CTestRenderer::CTestRenderer(IUnknown* pUnk)
     : CBaseFilter(L"CTestRenderer", pUnk, &m_csFilter, CLSID_TestRenderer), m_InputPin(this, &m_csFilter, nullptr) {}
 
-CTestRenderer::~CTestRenderer() = default;
+CTestRenderer::~CTestRenderer() { ReleaseHeldSamples(); }
 
 STDMETHODIMP CTestRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -113,8 +119,33 @@ STDMETHODIMP CTestRenderer::Run(REFERENCE_TIME tStart) {
             bNotify = true;
         }
     }
+    ReleaseHeldSamples();
     if (bNotify) NotifyEvent(EC_COMPLETE, S_OK, 0);
     return hr;
+}
+
+STDMETHODIMP CTestRenderer::Stop() {
+    HRESULT hr = CBaseFilter::Stop();
+    ReleaseHeldSamples();
+    return hr;
+}
+
+bool CTestRenderer::HoldIfPaused(IMediaSample* pSample) {
+    CAutoLock lock(&m_csRecord);
+    if (!m_bHoldWhilePaused || m_State != State_Paused) return false;
+    pSample->AddRef();
+    m_Held.push_back(pSample);
+    return true;
+}
+
+size_t CTestRenderer::ReleaseHeldSamples() {
+    std::vector<IMediaSample*> held;
+    {
+        CAutoLock lock(&m_csRecord);
+        held.swap(m_Held);
+    }
+    for (IMediaSample* pSample : held) pSample->Release();  // outside the lock: it wakes the allocator's waiter
+    return held.size();
 }
 
 void CTestRenderer::RecordSample(const TestSample& sample) {

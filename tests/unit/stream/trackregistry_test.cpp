@@ -193,4 +193,31 @@ TEST(TrackRegistry, AtOutsideTheListIsNull) {
     EXPECT_EQ(tracks.At(0)->StreamId(), 4);
 }
 
+// A copy holds the same table and its own configuration bytes; records put in
+// from a TrackInfo keep every field.
+TEST(TrackRegistry, CopyAndRecordsFromTracks) {
+    CTrackRegistry tracks;
+    const BYTE config[] = {0x00, 0x00, 0x01, 0xB0, 0x01};
+    tracks.SetTrack(3, 0, 25000, 320, 240, 5, config);
+    tracks.SetTrack(1, 8, 44100, 0, 0, 0, nullptr);
+    CTrackRegistry copy;
+    copy.SetTrack(9, 1, 8000, 0, 0, 0, nullptr);  // replaced by the copy
+    copy.CopyFrom(tracks);
+    EXPECT_EQ(Table(copy), Table(tracks));
+    tracks.Clear();
+    ASSERT_NE(copy.Find(3), nullptr);
+    EXPECT_EQ(copy.Find(3)->Config()[3], 0xB0);
+
+    TrackInfo* pClone = TrackInfo::Clone(copy.Find(3));
+    ASSERT_NE(pClone, nullptr);
+    EXPECT_NE(pClone->Config(), copy.Find(3)->Config());
+    CTrackRegistry fromClone;
+    fromClone.SetTrack(*pClone);
+    delete pClone;
+    CTrackRegistry only3;
+    only3.SetTrack(3, 0, 25000, 320, 240, 5, config);
+    EXPECT_EQ(Table(fromClone), Table(only3));
+    EXPECT_EQ(TrackInfo::Clone(nullptr), nullptr);
+}
+
 }  // namespace
