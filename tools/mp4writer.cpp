@@ -144,12 +144,13 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     }
     if (!m_bHeaderWritten || !pTrack) throw ToolError("packet for track " + std::to_string(track.streamId) +
                                                       " which the MP4 header does not hold");
+    // The payload is written straight from the renderer's sample: a packet that
+    // borrows the bytes (no reference-counted buffer), written at once without
+    // libavformat's interleaving queue, since the multiplexer has ordered them.
     AVPacket* pPacket = av_packet_alloc();
-    if (!pPacket || av_new_packet(pPacket, static_cast<int>(packet.cbPayload)) < 0) {
-        av_packet_free(&pPacket);
-        throw ToolError("out of memory");
-    }
-    if (packet.cbPayload) std::memcpy(pPacket->data, packet.pPayload, packet.cbPayload);
+    if (!pPacket) throw ToolError("out of memory");
+    pPacket->data = const_cast<uint8_t*>(packet.pPayload);
+    pPacket->size = static_cast<int>(packet.cbPayload);
     const AVRational timeBase = pTrack->pStream->time_base;
     int64_t dts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
     // Decode times must increase within a stream, and no frame is shown before it
@@ -171,7 +172,7 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     pTrack->lastDts = dts;
     pTrack->bHasDts = true;
     TakeLibavError();
-    const int result = av_interleaved_write_frame(m_pContext, pPacket);
+    const int result = av_write_frame(m_pContext, pPacket);
     av_packet_free(&pPacket);
     if (result < 0) Fail("cannot write " + m_strPath, result);
 }
