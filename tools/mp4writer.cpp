@@ -138,9 +138,9 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     }
     if (!m_bHeaderWritten || !pTrack) throw ToolError("packet for track " + std::to_string(track.streamId) +
                                                       " which the MP4 header does not hold");
-    // The payload is written straight from the renderer's sample: a packet that
-    // borrows the bytes (no reference-counted buffer), written at once without
-    // libavformat's interleaving queue, since the multiplexer has ordered them.
+    // The packet borrows the renderer's sample (no reference-counted buffer): it
+    // is written at once when the multiplexer has ordered the packets by time, or
+    // copied into libavformat's interleaving queue when they come as they arrive.
     AVPacket* pPacket = av_packet_alloc();
     if (!pPacket) throw ToolError("out of memory");
     pPacket->data = const_cast<uint8_t*>(packet.pPayload);
@@ -159,7 +159,8 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     if (info.bSyncPoint) pPacket->flags |= AV_PKT_FLAG_KEY;
     pTrack->lastDts = dts;
     TakeLibavError();
-    const int result = av_write_frame(m_pContext, pPacket);
+    const int result = m_bInterleave ? av_interleaved_write_frame(m_pContext, pPacket)
+                                     : av_write_frame(m_pContext, pPacket);
     av_packet_free(&pPacket);
     if (result < 0) Fail("cannot write " + m_strPath, result);
 }

@@ -32,6 +32,12 @@ public:
     // Tags for the file and, in track table order, for each track (fewer lists
     // than tracks leave the rest untagged). Before Begin.
     void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
+    // False (the default): the packets come in time order (the multiplexer's queued
+    // mode) and each is written at once, straight from the sample. True: they come
+    // as the inputs deliver them (pass-through mode), and libavformat interleaves
+    // them by decode time first (copying each payload), so that the file's layout
+    // does not depend on which input's thread ran first. Before Begin.
+    void SetInterleaving(bool bInterleave) { m_bInterleave = bInterleave; }
     // Makes one MP4 stream per track and writes the header. Throws ToolError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
     // names no layer, or a header libavformat refuses (with the reason it logged,
@@ -65,6 +71,7 @@ private:
     std::vector<OutputTrack> m_Tracks;
     MetadataTags m_FileTags;
     std::vector<MetadataTags> m_TrackTags;
+    bool m_bInterleave = false;
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
 };
