@@ -19,8 +19,8 @@
 
 namespace {
 
-// The MP4 writer for the streams, with their tags (interleaving what pass-through
-// mode delivers); its temporary file is removed when the tool is interrupted.
+// The MP4 writer for the streams, with their tags; its temporary file is removed
+// when the tool is interrupted. In pass-through mode it orders the packets itself.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
                                         bool bPassThrough) {
     MetadataTags fileTags;
@@ -29,7 +29,7 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     auto pWriter = std::make_unique<CMp4Writer>(output);
     RemoveFileOnInterrupt(pWriter->TemporaryPath());
     pWriter->SetTags(fileTags, streamTags);
-    pWriter->SetInterleaving(bPassThrough);
+    pWriter->SetInterleaved(bPassThrough);
     return pWriter;
 }
 

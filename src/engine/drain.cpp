@@ -30,12 +30,18 @@ void CMpeg4Mux::DrainQueues() {
     }
 }
 
+void CMpeg4Mux::SendLeftoverQueue(CMpeg4MuxInputPin* pInput) {
+    CAutoLock receiveLock(&m_csReceive);
+    while (pInput->QueueHead())
+        if (!SendQueuedSample(pInput)) return;
+}
+
 bool CMpeg4Mux::SendQueuedSample(CMpeg4MuxInputPin* pInput) {
     QueuedSample* pRecord = pInput->QueueHead();
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = pRecord->start, tStop = pRecord->stop;
     if (FAILED(m_OutputPin.GetDeliveryBuffer(&pOut, &tStart, &tStop, 0))) {
-        pInput->RemoveQueueHead();  // the packet is lost
+        pInput->DropQueueHead();  // the packet is lost
         return false;
     }
     BYTE* pBuffer = nullptr;
@@ -57,7 +63,10 @@ bool CMpeg4Mux::SendQueuedSample(CMpeg4MuxInputPin* pInput) {
     if (pRecord->mediaType) AttachTrackTable(pOut, pInput, pRecord->track);
     if (bFits) m_OutputPin.Deliver(pOut);
     pOut->Release();
-    pInput->RemoveQueueHead();
+    if (bFits)
+        pInput->RemoveQueueHead();
+    else
+        pInput->DropQueueHead();
     return true;
 }
 

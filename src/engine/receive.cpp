@@ -1,5 +1,6 @@
 // Sample intake: every input sample becomes one packet, queued for the drain
 // (queued mode) or paced and delivered at once (pass-through mode).
+#include <memory>
 #include <new>
 
 #include "base/mediatype.h"
@@ -36,9 +37,23 @@ STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
     CAutoLock receiveLock(m_pMux->ReceiveLock());
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
+    hr = TakeSample(pSample);
+    // The base step has given the pin a type change the sample carried; when the
+    // sample is refused after that, the input's next packet carries the change.
+    if (hr != S_OK && CarriesTypeChange(pSample)) m_bTypeUnannounced = true;
+    return hr;
+}
 
+bool CMpeg4MuxInputPin::CarriesTypeChange(IMediaSample* pSample) {
+    AM_MEDIA_TYPE* pmt = nullptr;
+    if (pSample->GetMediaType(&pmt) != S_OK || !pmt) return false;
+    DeleteMediaType(pmt);
+    return true;
+}
+
+HRESULT CMpeg4MuxInputPin::TakeSample(IMediaSample* pSample) {
     BYTE* pData = nullptr;
-    hr = pSample->GetPointer(&pData);
+    HRESULT hr = pSample->GetPointer(&pData);
     if (FAILED(hr)) return hr;
     REFERENCE_TIME tStart = 0, tStop = 0;
     hr = pSample->GetTime(&tStart, &tStop);
@@ -58,6 +73,7 @@ HRESULT CMpeg4MuxInputPin::ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME t
     // is the first one of the new type, as in pass-through mode.
     AM_MEDIA_TYPE* pmt = nullptr;
     if (pSample->GetMediaType(&pmt) != S_OK) pmt = nullptr;
+    if (!pmt && m_bTypeUnannounced) pmt = CreateMediaType(&m_mt);  // the change a refused sample brought
     if (pmt) ApplyQueuedChange(static_cast<const CMediaType*>(pmt));
 
     const LONG cbPacket = cbData + HeaderLength();
@@ -83,6 +99,7 @@ HRESULT CMpeg4MuxInputPin::ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME t
     }
     pRecord->packetSize = static_cast<LONG>(cbWritten);
     AppendQueued(pRecord);
+    if (pRecord->mediaType) m_bTypeUnannounced = false;
 
     m_pMux->AddSample(static_cast<LONGLONG>(cbData) * 8);
     if (CMuxStatisticsCallback* pCallback = m_pMux->Callback()) pCallback->OnSamplePacked(tStart, cbData);
@@ -109,6 +126,9 @@ TrackInfo* CMpeg4MuxInputPin::CopyOwnTrack() {
 HRESULT CMpeg4MuxInputPin::ReceivePassThrough(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                               const BYTE* pData, LONG cbData) {
     Pace(tStart);
+    // Packets this input queued in an earlier queued run go first: its packets keep
+    // their order, and each leaves with a table that describes it.
+    if (m_pQueueHead) m_pMux->SendLeftoverQueue(this);
 
     bool bTypeChange = false;
     AM_MEDIA_TYPE* pmt = nullptr;
@@ -116,6 +136,11 @@ HRESULT CMpeg4MuxInputPin::ReceivePassThrough(IMediaSample* pSample, REFERENCE_T
         HRESULT hr = SetMediaType(static_cast<const CMediaType*>(pmt));
         DeleteMediaType(pmt);
         if (FAILED(hr)) return hr;
+        UpdateTrack();
+        bTypeChange = true;
+    } else if (m_bTypeUnannounced) {
+        // A refused sample's change (or the part of it a failed analysis made) is
+        // in the format already: registered and attached with this packet.
         UpdateTrack();
         bTypeChange = true;
     }
@@ -133,6 +158,7 @@ HRESULT CMpeg4MuxInputPin::ReceivePassThrough(IMediaSample* pSample, REFERENCE_T
     if (CMuxStatisticsCallback* pCallback = m_pMux->Callback()) pCallback->OnSamplePacked(tStart, cbData);
     m_pMux->OutputPin()->Deliver(pOut);
     pOut->Release();
+    if (bTypeChange) m_bTypeUnannounced = false;
     return S_OK;
 }
 
@@ -140,10 +166,10 @@ HRESULT CMpeg4MuxInputPin::FrameIntoSample(IMediaSample* pOut, IMediaSample* pIn
                                            REFERENCE_TIME tStop, const BYTE* pData, LONG cbData, bool bTypeChange) {
     HRESULT hr;
     if (bTypeChange) {
-        CMediaType mt;
-        hr = m_pMux->OutputPin()->GetMediaType(0, &mt);
-        if (FAILED(hr)) return hr;
-        pOut->SetMediaType(&mt);
+        // The registry may already describe other inputs by type changes that are
+        // still queued; the table describes them as their queued packets are framed.
+        std::unique_ptr<TrackInfo> spTrack(CopyOwnTrack());
+        m_pMux->AttachTrackTable(pOut, this, spTrack.get());
     }
     BYTE* pBuffer = nullptr;
     hr = pOut->GetPointer(&pBuffer);

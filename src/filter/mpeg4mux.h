@@ -107,6 +107,16 @@ public:
     // The interleaver (queued mode): sends queued packets in start time order while
     // every connected input that has not ended has one waiting.
     void DrainQueues();
+    // Pass-through mode: sends the packets pInput still has queued from a queued
+    // run, oldest first, so that they leave before its next packet and with the
+    // track table they were framed for; stops at one that could not be sent (it is
+    // lost, as in the drain). Takes the receive lock.
+    void SendLeftoverQueue(CMpeg4MuxInputPin* pInput);
+    // Attaches to pOut the track table that describes the output from this packet
+    // on: the registry, except that an input whose queue still holds a type change
+    // is described as its packets before that change were framed, and pSender by
+    // pTrack (null: no entry). Takes the filter lock; the caller holds the receive lock.
+    void AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack);
     // S_OK while a connected input has not ended; else end of stream downstream.
     HRESULT DeliverEndOfStreamIfAllEnded();
 
@@ -136,11 +146,6 @@ private:
     // Sends the head record of pInput and takes it off the queue; false when no
     // delivery buffer could be had (the record is dropped all the same).
     bool SendQueuedSample(CMpeg4MuxInputPin* pInput);
-    // Attaches to pOut the track table that describes the output from this packet
-    // on: the registry, except that an input whose queue still holds a type change
-    // is described as its packets before that change were framed, and pSender by
-    // pTrack (null: no entry). Takes the filter lock; the caller holds the receive lock.
-    void AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack);
 
     std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
     CCritSec& m_csFilter;                      // the filter lock: base filter and every pin

@@ -206,6 +206,27 @@ void CMpeg4MuxInputPin::RemoveQueueHead() {
     DeleteQueuedSample(pHead);
 }
 
+void CMpeg4MuxInputPin::DropQueueHead() {
+    QueuedSample* pHead = m_pQueueHead;
+    if (!pHead) return;
+    if (pHead->mediaType) {
+        QueuedSample* pNext = pHead->next;
+        if (!pNext) {
+            m_bTypeUnannounced = true;
+        } else if (!pNext->mediaType) {
+            // The next packet is framed with the change: it carries it instead. The
+            // count of queued changes stays; the departing description too.
+            pNext->mediaType = pHead->mediaType;
+            pNext->track = pHead->track;
+            pHead->mediaType = nullptr;
+            pHead->track = nullptr;
+        }
+    }
+    RemoveQueueHead();
+}
+
 void CMpeg4MuxInputPin::DisposeQueue() {
+    // A change that only dropped packets carried is owed to the input's next one.
+    if (m_nQueuedChanges > 0) m_bTypeUnannounced = true;
     while (m_pQueueHead) RemoveQueueHead();
 }

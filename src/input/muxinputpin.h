@@ -99,6 +99,10 @@ public:
     // The queue, under the receive lock: the oldest packet (or null), taking it off.
     QueuedSample* QueueHead() const { return m_pQueueHead; }
     void RemoveQueueHead();
+    // Takes off the oldest packet, which did not leave: a type change it carried
+    // goes with the next queued packet (framed with it) unless that one has its
+    // own, or, when none is queued, with the input's next packet.
+    void DropQueueHead();
     // True while a queued packet carries a type change; DepartTrack is then the
     // description the packets before the first such one were framed with (or null).
     bool HasQueuedChange() const { return m_nQueuedChanges > 0; }
@@ -108,6 +112,9 @@ private:
     // NonDelegatingRelease of a pin still in the filter, with the filter lock held
     // and the count already lowered: the count, or 0 when the pin was removed.
     ULONG ReleaseInFilter();
+    // Receive after the base step: the checks, the statistics and the mode's road.
+    HRESULT TakeSample(IMediaSample* pSample);
+    static bool CarriesTypeChange(IMediaSample* pSample);
     HRESULT ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop, const BYTE* pData,
                           LONG cbData);
     HRESULT ReceivePassThrough(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
@@ -133,6 +140,8 @@ private:
     std::atomic<REFERENCE_TIME> m_tLastStart{0};  // latest start passed on in pass-through mode
     QueuedSample* m_pQueueHead = nullptr;         // owned chain of queued packets
     QueuedSample* m_pQueueTail = nullptr;
+    bool m_bTypeUnannounced = false;              // the format holds a type change of a refused sample
+                                                  // that no packet has carried yet (receive lock)
     int m_nQueuedChanges = 0;                     // queued packets that carry a type change
     TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
