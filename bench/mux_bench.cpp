@@ -16,7 +16,7 @@
 #include "feedsource.h"
 #include "filter/mpeg4mux.h"
 #include "nullrenderer.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 // Every allocation of the process is counted, so that the benchmark can report

@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "host/host.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/comptr.h"
 
 std::wstring FindMuxModule() {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "host/host.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/mediafile.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrenderer.h"

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 CUnknown* CMpeg4Mux::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
     return new (std::nothrow) CMpeg4Mux(pUnk, phr);
@@ -181,8 +181,7 @@ STDMETHODIMP CMpeg4Mux::Pause() {
 STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(tStart);
-    for (CMpeg4MuxInputPin* pPin : m_InputPins)
-        if (pPin->IsConnected()) pPin->ResetLastStart();
+    m_Engine.ResetLastStarts();
     return hr;
 }
 
@@ -190,13 +189,13 @@ STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
 
 STDMETHODIMP CMpeg4Mux::SetPassThrough(BYTE bPassThrough) {
     if (m_State != State_Stopped) return E_FAIL;
-    m_bPassThrough = bPassThrough;
+    m_Engine.SetPassThrough(bPassThrough);
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::GetPassThrough(BYTE* pbPassThrough) {
     if (!pbPassThrough) return E_POINTER;
-    *pbPassThrough = m_bPassThrough;
+    *pbPassThrough = m_Engine.PassThrough();
     return S_OK;
 }
 

@@ -9,17 +9,16 @@
 #include <vector>
 
 #include "base/basefilter.h"
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "filter/muxoutputpin.h"
-#include "filter/muxstatistics.h"
+#include "engine/muxengine.h"
+#include "engine/muxstatistics.h"
 #include "filter/versionlabel.h"
 #include "input/muxinputpin.h"
 #include "platform/sync.h"
 #include "stream/trackregistry.h"
 
 inline constexpr int MUX_MAX_INPUT_PINS = 32;
-inline constexpr REFERENCE_TIME MUX_MAX_LEAD = 2000000;  // 0.2 second ahead of the slowest input
-inline constexpr DWORD MUX_WAIT_TIMEOUT = 100;           // milliseconds of one pacing wait
 
 class CMpeg4Mux : public IMediaSeeking,
                   public CBaseFilter,
@@ -103,33 +102,15 @@ public:
     // The registry itself, for a caller that holds the filter lock.
     CTrackRegistry& Tracks() { return m_Tracks; }
 
-    // The interleaver (queued mode): sends queued packets in start time order while
-    // every connected input that has not ended has one waiting.
-    void DrainQueues();
-    // S_OK while a connected input has not ended; else end of stream downstream.
-    HRESULT DeliverEndOfStreamIfAllEnded();
-
-    // Pacing (pass-through mode), with the receive lock held.
-    REFERENCE_TIME GetMinimumTime();
-    void AdvanceMinimumTime();
-    // The multiplexing position: the last delivered start (queued mode), the
-    // smallest latest start of the connected inputs (pass-through mode; 0 without any).
-    REFERENCE_TIME GetMuxPosition();
-
-    bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
-    CCritSec* ReceiveLock() { return &m_csReceive; }
+    // The sample path; its entry points are the input pins' Receive, EndOfStream and
+    // EndFlush, and the position that IMediaSeeking reports.
+    CMuxEngine* Engine() { return &m_Engine; }
+    bool IsPassThrough() const { return m_Engine.IsPassThrough(); }
+    CCritSec* ReceiveLock() { return m_Engine.ReceiveLock(); }
     CCritSec* FilterLock() { return &m_csFilter; }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
-    // Sends the head record of pInput and takes it off the queue; false when no
-    // delivery buffer could be had (the record is dropped all the same).
-    bool SendQueuedSample(CMpeg4MuxInputPin* pInput);
-    // Attaches to pOut the track table that describes the output from this packet
-    // on: the registry, except that an input whose queue still holds a type change
-    // is described as its packets before that change were framed, and pSender by
-    // pTrack (null: no entry). Takes the filter lock; the caller holds the receive lock.
-    void AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack);
 
     CCritSec m_csFilter;                      // the filter lock: base filter and every pin
     CMpeg4MuxOutputPin m_OutputPin;           // the output, "Output"
@@ -137,9 +118,6 @@ private:
     std::vector<CMpeg4MuxInputPin*> m_InputPins;  // creation order, one reference each
     int m_nLastPinNumber = 0;                 // number of the last input made; only grows
     CTrackRegistry m_Tracks;                  // one TrackInfo per described input
-    CCritSec m_csReceive;                     // the receive lock: queues, drain, pacing
-    std::atomic<BYTE> m_bPassThrough{0};      // 0 queued mode, non-zero pass-through
-    REFERENCE_TIME m_tLastMinimum = 0;        // the minimum last stored by the pacing
+    CMuxEngine m_Engine{&m_csFilter, &m_OutputPin, this};  // the sample path, with the receive lock
     DWORD m_dwSeekingCaps = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
-    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent
 };

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "host/host.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 #include "testrenderer.h"
 #include "tools/comptr.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 
 // Helper base of the filter. The sums are updated on streaming threads and read
 // without a lock, so each is an atomic 64-bit value (never read torn).
