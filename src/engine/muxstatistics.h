@@ -35,9 +35,3 @@ private:
     std::atomic<ULONGLONG> m_TotalBits{0};
     std::atomic<ULONGLONG> m_SampleCount{0};
 };
-
-// Helper base holding the status word that IMpeg4MuxStatus reports; nothing changes it.
-class CMuxStatus {
-protected:
-    LONG m_Status = 0;
-};

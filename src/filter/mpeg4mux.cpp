@@ -60,7 +60,7 @@ CMpeg4MuxInputPin* CMpeg4Mux::CreateInputPin() {
     const int number = ++m_nLastPinNumber;
     const std::wstring name = FormatNumberedName(L"Input", number);
     HRESULT hr = S_OK;
-    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, &hr, name.c_str(), number);
+    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, this, &hr, name.c_str(), number);
     if (!pPin) return nullptr;
     if (FAILED(hr)) {
         delete pPin;
@@ -81,6 +81,20 @@ bool CMpeg4Mux::AddInputPin() {
     }
     ++m_nInputPins;
     return true;
+}
+
+void CMpeg4Mux::OnInputConnected() {
+    CreateSeekingPassThru();
+    ReconnectOutput();
+    if (CountFreeInputs() != 1 && m_nInputPins < MUX_MAX_INPUT_PINS) {
+        if (AddInputPin()) IncrementPinVersion();
+    }
+}
+
+bool CMpeg4Mux::IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) {
+    for (CMpeg4MuxInputPin* pOther : m_InputPins)
+        if (pOther->StreamId() != pPin->StreamId() && pOther->IsConnected() && pOther->IsFlushing()) return true;
+    return false;
 }
 
 int CMpeg4Mux::CountFreeInputs() {

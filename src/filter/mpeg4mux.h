@@ -24,11 +24,11 @@ class CMpeg4Mux : public IMediaSeeking,
                   public CBaseFilter,
                   public IMpeg4MuxSettings,
                   public CVersionLabel,
-                  public CMuxStatus,
                   public CMuxStatistics,
                   public IMpeg4MuxVersion,
                   public IMpeg4MuxStatus,
-                  public IMpeg4MuxStatistics {
+                  public IMpeg4MuxStatistics,
+                  public IMuxInputOwner {
 public:
     // The class factory's create function: the non-delegating unknown, or null.
     static CUnknown* CreateInstance(IUnknown* pUnk, HRESULT* phr);
@@ -82,12 +82,12 @@ public:
     // The input list, under the filter lock.
     CMpeg4MuxInputPin* CreateInputPin();
     CMpeg4MuxInputPin* GetInputPin(int i);
-    int CountFreeInputs();
+    int CountFreeInputs() override;
     int InputPinCount() const { return m_nInputPins; }
     // Adds a new input at the end of the list; false when none could be made.
     bool AddInputPin();
     void ReleaseInputPins();
-    HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin);
+    HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin) override;
     HRESULT CreateSeekingPassThru();
 
     // Has the graph connect the output again so the downstream side sees the new
@@ -97,17 +97,21 @@ public:
     // The track registry, under the filter lock.
     void SetTrack(LONG streamId, LONG streamType, DWORD rate, LONG width, LONG height, LONG configSize,
                   const BYTE* config);
-    void RemoveTrack(LONG streamId);
+    void RemoveTrack(LONG streamId) override;
     size_t WriteTrackTable(BYTE* pBuffer);
     // The registry itself, for a caller that holds the filter lock.
-    CTrackRegistry& Tracks() { return m_Tracks; }
+    CTrackRegistry& Tracks() override { return m_Tracks; }
 
     // The sample path; its entry points are the input pins' Receive, EndOfStream and
     // EndFlush, and the position that IMediaSeeking reports.
-    CMuxEngine* Engine() { return &m_Engine; }
+    CMuxEngine* Engine() override { return &m_Engine; }
     bool IsPassThrough() const { return m_Engine.IsPassThrough(); }
     CCritSec* ReceiveLock() { return m_Engine.ReceiveLock(); }
-    CCritSec* FilterLock() { return &m_csFilter; }
+    CCritSec* FilterLock() override { return &m_csFilter; }
+    // IMuxInputOwner, the rest of what an input needs of the filter.
+    void OnInputConnected() override;
+    bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) override;
+    IPin* OutputPeer() override { return m_OutputPin.GetConnected(); }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
@@ -120,4 +124,5 @@ private:
     CTrackRegistry m_Tracks;                  // one TrackInfo per described input
     CMuxEngine m_Engine{&m_csFilter, &m_OutputPin, this};  // the sample path, with the receive lock
     DWORD m_dwSeekingCaps = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
+    const LONG m_Status = 0;                  // the status word IMpeg4MuxStatus reports; nothing changes it
 };

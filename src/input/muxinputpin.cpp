@@ -3,13 +3,12 @@
 // detached state of a pin that outlives its filter.
 #include "input/muxinputpin.h"
 
-#include "filter/mpeg4mux.h"
 #include "stream/packet.h"
 #include "stream/trackinfo.h"
 
-CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName,
-                                     int streamId)
-    : CBaseInputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName),
+CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, IMuxInputOwner* pMux,
+                                     HRESULT* phr, const WCHAR* pName, int streamId)
+    : CBaseInputPin(pObjectName, pFilter, pMux->FilterLock(), phr, pName),
       m_pMux(pMux),
       m_StreamId(streamId),
       m_pStream(pMux->Engine()->AddInput(this)) {
@@ -45,7 +44,7 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
     if (m_cPinRef == 1 && m_pMux->CountFreeInputs() < 2) return 1;
     // Only the list's reference is left while another input is free, or none at all.
     m_cPinRef = 0;
-    CMpeg4Mux* pMux = m_pMux;
+    IMuxInputOwner* pMux = m_pMux;
     pMux->RemoveInputPin(this);  // destroys this pin
     return 0;
 }
@@ -134,11 +133,7 @@ HRESULT CMpeg4MuxInputPin::CompleteConnect(IPin* pReceivePin) {
     if (FAILED(hr)) return hr;
     hr = UpdateTrack();
     if (FAILED(hr)) return hr;
-    m_pMux->CreateSeekingPassThru();
-    m_pMux->ReconnectOutput();
-    if (m_pMux->CountFreeInputs() != 1 && m_pMux->InputPinCount() < MUX_MAX_INPUT_PINS) {
-        if (m_pMux->AddInputPin()) m_pMux->IncrementPinVersion();
-    }
+    m_pMux->OnInputConnected();
     return S_OK;
 }
 
@@ -194,12 +189,9 @@ STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
     {
         CAutoLock lock(m_pLock);
         CBaseInputPin::BeginFlush();
-        for (int i = 0; i < m_pMux->InputPinCount(); ++i) {
-            CMpeg4MuxInputPin* pOther = m_pMux->GetInputPin(i);
-            if (pOther->StreamId() != m_StreamId && pOther->IsConnected() && pOther->IsFlushing()) return S_OK;
-        }
+        if (m_pMux->IsOtherInputFlushing(this)) return S_OK;  // the flush has gone downstream already
     }
-    if (IPin* pDownstream = m_pMux->OutputPin()->GetConnected()) pDownstream->BeginFlush();
+    if (IPin* pDownstream = m_pMux->OutputPeer()) pDownstream->BeginFlush();
     return S_OK;
 }
 

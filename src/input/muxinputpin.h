@@ -12,16 +12,17 @@
 #include "engine/engineinput.h"
 #include "engine/muxinputstream.h"
 #include "input/inputformat.h"
+#include "input/muxinputowner.h"
 #include "platform/sync.h"
 
-class CMpeg4Mux;
 class TrackInfo;
 
 class CMpeg4MuxInputPin : public CBaseInputPin, public IMuxInputStream {
 public:
-    // Made by the filter's CreateInputPin with the pin's name and stream id; the
-    // base class reports a failure through phr.
-    CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName, int streamId);
+    // Made by the filter's CreateInputPin (pFilter, reached as pOwner) with the
+    // pin's name and stream id; a failure is reported through phr.
+    CMpeg4MuxInputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, IMuxInputOwner* pOwner, HRESULT* phr,
+                      const WCHAR* pName, int streamId);
     // Closes the event, frees the format records and the queued samples.
     ~CMpeg4MuxInputPin() override;
 
@@ -98,7 +99,7 @@ public:
     const QueuedSample* QueueHead() const { return m_pStream ? m_pStream->QueueHead() : nullptr; }
 
 private:
-    CMpeg4Mux* m_pMux;              // the owning filter; no reference; null once detached
+    IMuxInputOwner* m_pMux;         // the owning filter; no reference; null once detached
     BOOL m_bSeekingPin = FALSE;     // the seeking pass-through is bound to this input
     const int m_StreamId;           // stream id, the number in the pin's name
     LONG m_cPinRef = 0;             // the pin's own reference count
