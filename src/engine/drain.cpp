@@ -53,6 +53,7 @@ bool CMuxEngine::SendQueuedSample(CEngineInput* pInput) {
 }
 
 HRESULT CMuxEngine::DeliverEndOfStreamIfAllEnded() {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::DeliverEndOfStreamIfAllEnded");
     {
         CAutoLock lock(m_pFilterLock);
         for (CEngineInput* pInput : m_Inputs)

@@ -29,6 +29,7 @@ AM_MEDIA_TYPE* TypeChange(IMediaSample* pSample) {
 }  // namespace
 
 HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::Receive");
     OutgoingPacket out;
     BYTE* pData = nullptr;
     HRESULT hr = pSample->GetPointer(&pData);

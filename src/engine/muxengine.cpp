@@ -21,6 +21,7 @@ CMuxEngine::~CMuxEngine() {
 }
 
 CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::AddInput");
     CEngineInput* pInput = new (std::nothrow) CEngineInput(pSource);
     if (!pInput) return nullptr;
     try {
@@ -33,6 +34,7 @@ CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
 }
 
 void CMuxEngine::RemoveInput(CEngineInput* pInput) {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::RemoveInput");
     auto it = std::find(m_Inputs.begin(), m_Inputs.end(), pInput);
     if (it == m_Inputs.end()) return;
     m_Inputs.erase(it);
@@ -40,11 +42,13 @@ void CMuxEngine::RemoveInput(CEngineInput* pInput) {
 }
 
 void CMuxEngine::ResetLastStarts() {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::ResetLastStarts");
     for (CEngineInput* pInput : m_Inputs)
         if (pInput->IsConnected()) pInput->SetLastStart(0);
 }
 
 void CMuxEngine::EndFlush(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::EndFlush");
     pInput->DisposeQueue();
     m_pOutput->DeliverEndFlush();
     pInput->SetEndOfStream(false);

@@ -6,6 +6,7 @@
 #include "engine/muxengine.h"
 
 REFERENCE_TIME CMuxEngine::SmallestLastStart() const {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::SmallestLastStart");
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     for (const CEngineInput* pInput : m_Inputs)
         if (pInput->IsConnected() && pInput->LastStart() < tMin) tMin = pInput->LastStart();
@@ -18,6 +19,7 @@ REFERENCE_TIME CMuxEngine::GetMinimumTime() {
 }
 
 void CMuxEngine::AdvanceMinimumTime() {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::AdvanceMinimumTime");
     CAutoLock lock(m_pFilterLock);
     const REFERENCE_TIME tMin = SmallestLastStart();
     if (tMin <= m_tLastMinimum) return;

@@ -22,7 +22,10 @@ CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr)
     } catch (...) {
         // The list then grows on demand; AddInputPin copes with a failure.
     }
-    AddInputPin();
+    {
+        CAutoLock lock(&m_csFilter);  // the input list's lock, as for every later change of it
+        AddInputPin();
+    }
     Reset();
     CreateSeekingPassThru();
 }
@@ -84,6 +87,7 @@ bool CMpeg4Mux::AddInputPin() {
 }
 
 void CMpeg4Mux::OnInputConnected() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::OnInputConnected");
     CreateSeekingPassThru();
     ReconnectOutput();
     if (CountFreeInputs() != 1 && m_nInputPins < MUX_MAX_INPUT_PINS) {
@@ -92,12 +96,14 @@ void CMpeg4Mux::OnInputConnected() {
 }
 
 bool CMpeg4Mux::IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::IsOtherInputFlushing");
     for (CMpeg4MuxInputPin* pOther : m_InputPins)
         if (pOther->StreamId() != pPin->StreamId() && pOther->IsConnected() && pOther->IsFlushing()) return true;
     return false;
 }
 
 int CMpeg4Mux::CountFreeInputs() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::CountFreeInputs");
     int nFree = 0;
     for (CMpeg4MuxInputPin* pPin : m_InputPins)
         if (!pPin->IsConnected()) ++nFree;
@@ -129,6 +135,7 @@ void CMpeg4Mux::ReleaseInputPins() {
 }
 
 HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::RemoveInputPin");
     auto it = std::find(m_InputPins.begin(), m_InputPins.end(), pPin);
     if (it != m_InputPins.end()) {
         if (pPin->IsSeekingPin()) {

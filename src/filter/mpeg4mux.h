@@ -1,8 +1,27 @@
 // CMpeg4Mux: the multiplexer filter object. It holds the output pin, the inputs
-// made on demand, the track registry, the filter and receive locks, the
-// pass-through switch, the interleaving engine's times and the statistics, and
-// offers IMediaSeeking (progress, the rest forwarded upstream of the first input)
-// and its own settings, status, statistics and version interfaces.
+// made on demand, the track registry, the filter lock, the sample path (the
+// engine, with the receive lock) and the statistics, and offers IMediaSeeking
+// (progress, the rest forwarded upstream of the first input) and its own
+// settings, status, statistics and version interfaces.
+//
+// Locks
+//   filter lock  m_csFilter, here: the base filter's lock and every pin's lock.
+//                Guards the input list (m_InputPins, m_nInputPins,
+//                m_nLastPinNumber, the engine's list of inputs), connections and
+//                media types, the input pins' reference counts, the track registry
+//                and the state changes.
+//   receive lock CMuxEngine::ReceiveLock(), the engine's. Guards the input queues,
+//                the drain, the pacing state and the deliveries; it puts the
+//                inputs' Receive, EndOfStream and EndFlush one after the other.
+//   Order: the receive lock before the filter lock, never the opposite. Code that
+//   holds the receive lock takes the filter lock briefly (walks of the inputs,
+//   registry updates, media type calls). The filter lock is never held across a
+//   delivery, a wait for an output buffer or an end of stream downstream, since a
+//   paused renderer may keep the buffer while the application calls in. The only
+//   wait that lets go of a lock is the pacing wait (the receive lock).
+//   Each method below says "takes X" or "caller holds X"; CheckLockHeld checks the
+//   latter in builds with assertions. The settings, status and statistics methods
+//   take no lock.
 #pragma once
 
 #include <atomic>
@@ -43,7 +62,7 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
-    // IMediaFilter
+    // IMediaFilter; each takes the filter lock.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
@@ -79,38 +98,57 @@ public:
     STDMETHODIMP GetRate(double* pdRate) override;
     STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
-    // The input list, under the filter lock.
+    // ---- the input list ---------------------------------------------------------------
+    // The next input pin ("Input<n>", stream id n; the number is used up even on
+    // failure) with the list's reference, or null. Caller holds the filter lock.
     CMpeg4MuxInputPin* CreateInputPin();
+    // Input i in creation order, or null. Caller holds the filter lock (or owns
+    // the filter alone, as a test does).
     CMpeg4MuxInputPin* GetInputPin(int i);
+    // Inputs without a peer. Caller holds the filter lock (checked).
     int CountFreeInputs() override;
     int InputPinCount() const { return m_nInputPins; }
     // Adds a new input at the end of the list; false when none could be made.
+    // Caller holds the filter lock.
     bool AddInputPin();
+    // Gives up the list's reference on every input (destroying or detaching it).
+    // Takes the filter lock.
     void ReleaseInputPins();
+    // Takes pPin out of the list and destroys it, then binds the seeking
+    // pass-through anew. Caller holds the filter lock (checked).
     HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin) override;
+    // Binds the seeking pass-through to the first input if none exists. Caller
+    // holds the filter lock.
     HRESULT CreateSeekingPassThru();
+    // After an input's connection: the seeking pass-through, the output's
+    // reconnection and a free input when needed. Caller holds the filter lock (checked).
+    void OnInputConnected() override;
+    // Whether a connected input other than pPin is flushing. Caller holds the
+    // filter lock (checked).
+    bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) override;
 
     // Has the graph connect the output again so the downstream side sees the new
-    // track table; S_OK without a peer, E_FAIL outside a graph.
+    // track table; S_OK without a peer, E_FAIL outside a graph. Caller holds the
+    // filter lock; takes none of its own.
     HRESULT ReconnectOutput();
 
-    // The track registry, under the filter lock.
+    // ---- the track registry -----------------------------------------------------------
+    // Each takes the filter lock.
     void SetTrack(LONG streamId, LONG streamType, DWORD rate, LONG width, LONG height, LONG configSize,
                   const BYTE* config);
     void RemoveTrack(LONG streamId) override;
     size_t WriteTrackTable(BYTE* pBuffer);
-    // The registry itself, for a caller that holds the filter lock.
+    // The registry itself. Caller holds the filter lock.
     CTrackRegistry& Tracks() override { return m_Tracks; }
 
-    // The sample path; its entry points are the input pins' Receive, EndOfStream and
-    // EndFlush, and the position that IMediaSeeking reports.
+    // ---- the sample path ----------------------------------------------------------------
+    // The engine; the sample path enters it from the input pins' Receive,
+    // EndOfStream and EndFlush, and IMediaSeeking reads its position. No lock.
     CMuxEngine* Engine() override { return &m_Engine; }
     bool IsPassThrough() const { return m_Engine.IsPassThrough(); }
     CCritSec* ReceiveLock() { return m_Engine.ReceiveLock(); }
     CCritSec* FilterLock() override { return &m_csFilter; }
-    // IMuxInputOwner, the rest of what an input needs of the filter.
-    void OnInputConnected() override;
-    bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) override;
+    // The output pin's peer (no reference), or null; the output pin. No lock.
     IPin* OutputPeer() override { return m_OutputPin.GetConnected(); }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 

@@ -54,6 +54,13 @@ public:
     HRESULT Active() override;
 
     // Streaming, on the upstream streaming thread; VFW_E_NOT_CONNECTED once detached.
+    // Receive takes the receive lock and hands the sample to the engine.
+    // EndOfStream takes the receive lock for the whole call (ends of stream one
+    // after the other) and the filter lock for the state check and the mark only,
+    // then has the engine drain and send end of stream downstream when every
+    // connected input has ended. BeginFlush takes the filter lock for its scan and
+    // calls the downstream pin without it. EndFlush takes the receive lock; its
+    // base step takes the filter lock.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
