@@ -7,14 +7,29 @@
 
 #include "tools/inspectprinter.h"
 #include "tools/libav.h"
+#include "tools/libavlog.h"
+#include "tools/mediatags.h"
 #include "tools/mp4writer.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
 #include "tools/options.h"
+#include "tools/platform/toolplatform.h"
 #include "tools/streamselect.h"
 #include "tools/toolerror.h"
 
 namespace {
+
+// The MP4 writer for the streams, with their tags; its temporary file is removed
+// when the tool is interrupted.
+std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs) {
+    MetadataTags fileTags;
+    std::vector<MetadataTags> streamTags;
+    ReadInputTags(inputs, &fileTags, &streamTags);
+    auto pWriter = std::make_unique<CMp4Writer>(output);
+    RemoveFileOnInterrupt(pWriter->TemporaryPath());
+    pWriter->SetTags(fileTags, streamTags);
+    return pWriter;
+}
 
 int Run(const ToolOptions& options) {
     if (options.bHelp) {
@@ -28,16 +43,17 @@ int Run(const ToolOptions& options) {
         std::cout << "tesselmux " << run.Version() << '\n';
         return 0;
     }
-    const std::vector<SelectedStream> streams = SelectStreams(options.inputs, std::cerr);
+    std::vector<SelectedInput> inputs = SelectStreams(options.inputs, std::cerr);
     if (options.bInspect)
         pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
     else
-        pSink = std::make_unique<CMp4Writer>(options.output);
+        pSink = MakeWriter(options.output, inputs);
     run.SetPassThrough(options.bPassThrough);
-    for (const SelectedStream& stream : streams) run.AddSource(stream);
+    for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);
+    ForgetFileOnInterrupt();
     return 0;
 }
 
@@ -45,9 +61,11 @@ int Run(const ToolOptions& options) {
 
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
+    KeepLibavErrors();
     try {
-        return Run(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)));
+        return Run(ParseOptions(ToolArguments(argc, argv)));
     } catch (const std::exception& e) {
+        ForgetFileOnInterrupt();
         std::cout.flush();
         std::cerr << "tesselmux: error: " << e.what() << '\n';
         return 1;

@@ -14,3 +14,11 @@ CMediaFile::CMediaFile(const std::string& path) : m_strPath(path) {
 }
 
 CMediaFile::~CMediaFile() { avformat_close_input(&m_pContext); }
+
+int CMediaFile::ReadPacket(AVPacket* pPacket) {
+    const int result = av_read_frame(m_pContext, pPacket);
+    if (result >= 0) ++m_nPacketsRead;
+    return result;
+}
+
+int64_t CMediaFile::BytesRead() const { return m_pContext->pb ? m_pContext->pb->bytes_read : 0; }

@@ -2,6 +2,7 @@
 // probed. Owns the format context.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tools/libav.h"
@@ -21,7 +22,15 @@ public:
     // The stream at index (0 .. StreamCount()-1), owned by the file.
     AVStream* Stream(int index) const { return m_pContext->streams[index]; }
 
+    // The next packet of the file into *pPacket (av_read_frame's result).
+    int ReadPacket(AVPacket* pPacket);
+    // Packets read with ReadPacket, and bytes read from the file since it was
+    // opened (probing included).
+    int64_t PacketsRead() const { return m_nPacketsRead; }
+    int64_t BytesRead() const;
+
 private:
     std::string m_strPath;
     AVFormatContext* m_pContext = nullptr;
+    int64_t m_nPacketsRead = 0;
 };

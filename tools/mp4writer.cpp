@@ -1,12 +1,13 @@
 // MP4 output through libavformat's mp4 muxer.
 #include "tools/mp4writer.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/libavlog.h"
 #include "tools/mpegaudioconfig.h"
+#include "tools/platform/toolplatform.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -32,16 +33,25 @@ bool SetExtradata(AVCodecParameters* par, const std::vector<BYTE>& bytes) {
     return true;
 }
 
+// Sets every tag into *ppDictionary; false when out of memory.
+bool SetTagsInto(const MetadataTags& tags, AVDictionary** ppDictionary) {
+    for (const auto& tag : tags) {
+        if (av_dict_set(ppDictionary, tag.first.c_str(), tag.second.c_str(), 0) < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string TemporaryPathFor(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(PathSeparators());
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + "." + std::to_string(getpid()) + ".part";
+    return dir + "." + name + "." + std::to_string(CurrentProcessId()) + ".part";
 }
 
 CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporary(TemporaryPathFor(path)) {
+    TakeLibavError();
     int result = avformat_alloc_output_context2(&m_pContext, nullptr, "mp4", m_strTemporary.c_str());
     if (result < 0) Fail("cannot write " + m_strPath, result);
     result = avio_open(&m_pContext->pb, m_strTemporary.c_str(), AVIO_FLAG_WRITE);
@@ -54,7 +64,7 @@ CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporar
 
 CMp4Writer::~CMp4Writer() {
     Close();
-    if (!m_bCommitted) std::remove(m_strTemporary.c_str());
+    if (!m_bCommitted) RemoveFileIfPresent(m_strTemporary);
 }
 
 void CMp4Writer::Close() {
@@ -65,13 +75,22 @@ void CMp4Writer::Close() {
 }
 
 void CMp4Writer::Fail(const std::string& what, int error) const {
-    throw ToolError(what + ": " + LibavErrorText(error));
+    throw ToolError(what + ": " + LibavFailureText(error));
+}
+
+void CMp4Writer::SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags) {
+    m_FileTags = fileTags;
+    m_TrackTags = trackTags;
 }
 
 void CMp4Writer::Begin(const std::vector<BYTE>&, const std::vector<MuxTrack>& tracks) {
     if (!m_pContext || m_bHeaderWritten) throw ToolError("MP4 output started twice");
     if (tracks.empty()) throw ToolError("the multiplexer sent a track table without tracks");
     for (const MuxTrack& track : tracks) AddTrack(track);
+    if (!SetTagsInto(m_FileTags, &m_pContext->metadata)) throw ToolError("out of memory");
+    // What MP4 holds only unofficially (MPEG audio at 8, 11.025 and 12 kHz) is written.
+    m_pContext->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    TakeLibavError();
     const int result = avformat_write_header(m_pContext, nullptr);
     if (result < 0) Fail("cannot write the MP4 header of " + m_strPath, result);
     m_bHeaderWritten = true;
@@ -104,6 +123,8 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
         throw ToolError(name + ": stream type " + std::to_string(track.streamType) + " cannot be written to MP4");
     }
     if (!SetExtradata(par, track.config)) throw ToolError("out of memory");
+    if (m_Tracks.size() < m_TrackTags.size() && !SetTagsInto(m_TrackTags[m_Tracks.size()], &pStream->metadata))
+        throw ToolError("out of memory");
     m_Tracks.push_back({track.streamId, pStream, INT64_MIN});
 }
 
@@ -121,14 +142,19 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     }
     if (packet.cbPayload) std::memcpy(pPacket->data, packet.pPayload, packet.cbPayload);
     const AVRational timeBase = pTrack->pStream->time_base;
-    int64_t pts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
-    // Decode times must increase within a stream.
-    if (pTrack->lastDts != INT64_MIN && pts <= pTrack->lastDts) pts = pTrack->lastDts + 1;
-    pPacket->pts = pPacket->dts = pts;
+    int64_t dts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
+    // Decode times must increase within a stream, and no frame is shown before it
+    // is decoded.
+    if (pTrack->lastDts != INT64_MIN && dts <= pTrack->lastDts) dts = pTrack->lastDts + 1;
+    int64_t pts = dts;
+    if (info.bHasPresentationTime) pts = std::max(dts, av_rescale_q(info.tPresentation, kReferenceTimeBase, timeBase));
+    pPacket->dts = dts;
+    pPacket->pts = pts;
     pPacket->duration = av_rescale_q(info.tStop - info.tStart, kReferenceTimeBase, timeBase);
     pPacket->stream_index = pTrack->pStream->index;
     if (info.bSyncPoint) pPacket->flags |= AV_PKT_FLAG_KEY;
-    pTrack->lastDts = pts;
+    pTrack->lastDts = dts;
+    TakeLibavError();
     const int result = av_interleaved_write_frame(m_pContext, pPacket);
     av_packet_free(&pPacket);
     if (result < 0) Fail("cannot write " + m_strPath, result);
@@ -136,12 +162,13 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
 
 void CMp4Writer::End() {
     if (!m_bHeaderWritten) throw ToolError("MP4 output ended before it began");
+    TakeLibavError();
     int result = av_write_trailer(m_pContext);
     if (result < 0) Fail("cannot write " + m_strPath, result);
     result = avio_closep(&m_pContext->pb);
     if (result < 0) Fail("cannot write " + m_strPath, result);
     Close();
-    if (std::rename(m_strTemporary.c_str(), m_strPath.c_str()) != 0)
-        throw ToolError("cannot write " + m_strPath + ": " + std::strerror(errno));
+    std::string reason;
+    if (!RenameReplacing(m_strTemporary, m_strPath, &reason)) throw ToolError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;
 }

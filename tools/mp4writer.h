@@ -1,15 +1,21 @@
 // CMp4Writer: writes the multiplexer's tracks and packets as an MP4 file with
 // libavformat. Stream type 0 becomes MPEG-4 Visual with the track's configuration
 // as decoder configuration; 8 becomes MPEG audio of the layer its configuration
-// names. Timestamps come from the sample times. The file is written under a
-// temporary name in the output's directory and renamed to the output only when
-// complete; a writer destroyed before End succeeded removes the temporary file.
+// names. Decode times come from the sample start times, presentation times from
+// the samples' presentation times where given (composition offsets); times before
+// 0 (B-frame delay, encoder delay of audio) become edit lists as libavformat
+// writes them. Tags are copied as libavformat's mp4 muxer keeps them, and media
+// that MP4 allows only unofficially (MPEG-2.5 audio at 8 to 12 kHz) are written.
+// The file is written under a temporary name in the output's directory and renamed
+// to the output only when complete; a writer destroyed before End succeeded
+// removes the temporary file.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tools/libav.h"
+#include "tools/metadatatags.h"
 #include "tools/packetsink.h"
 
 class CMp4Writer : public CPacketSink {
@@ -21,12 +27,17 @@ public:
     CMp4Writer(const CMp4Writer&) = delete;
     CMp4Writer& operator=(const CMp4Writer&) = delete;
 
+    // Tags for the file and, in track table order, for each track (fewer lists
+    // than tracks leave the rest untagged). Before Begin.
+    void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
     // Makes one MP4 stream per track and writes the header. Throws ToolError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
-    // names no layer, or a header libavformat refuses.
+    // names no layer, or a header libavformat refuses (with the reason it logged,
+    // once KeepLibavErrors() has been called).
     void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
     // Writes the payload with the sample's times in the stream's time base (decode
-    // times kept increasing per stream). Throws ToolError on a write failure.
+    // times kept increasing per stream, presentation times never before them).
+    // Throws ToolError on a write failure.
     void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
     // Writes the trailer, closes the file and renames it to the output.
     void End() override;
@@ -49,6 +60,8 @@ private:
     std::string m_strTemporary;
     AVFormatContext* m_pContext = nullptr;
     std::vector<OutputTrack> m_Tracks;
+    MetadataTags m_FileTags;
+    std::vector<MetadataTags> m_TrackTags;
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
 };

@@ -32,6 +32,16 @@ STDMETHODIMP CMuxRendererPin::Receive(IMediaSample* pSample) {
     return m_pRenderer->TakeSample(pSample) ? S_OK : S_FALSE;
 }
 
+STDMETHODIMP CMuxRendererPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
+    if (!pProps) return E_POINTER;
+    if (m_pRenderer->m_cbLargestPacket <= 0) return E_NOTIMPL;
+    pProps->cBuffers = 1;
+    pProps->cbBuffer = m_pRenderer->m_cbLargestPacket;
+    pProps->cbAlign = 1;
+    pProps->cbPrefix = 0;
+    return S_OK;
+}
+
 STDMETHODIMP CMuxRendererPin::EndOfStream() {
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
@@ -125,6 +135,11 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
     if (!info.bHasTime) info.tStart = info.tStop = 0;
     if (hrTime == VFW_S_NO_STOP_TIME) info.tStop = info.tStart;
     info.bSyncPoint = pSample->IsSyncPoint() == S_OK;
+    LONGLONG tOffset = 0;
+    if (info.bHasTime && pSample->GetMediaTime(&tOffset, &tOffset) == S_OK) {
+        info.bHasPresentationTime = true;
+        info.tPresentation = info.tStart + tOffset;
+    }
     info.cbPacket = static_cast<size_t>(cb);
     if (cb < 2) throw ToolError("the multiplexer sent a packet of " + std::to_string(cb) + " bytes");
     const MuxTrack* pTrack = FindTrack(m_Tracks, pData[0]);

@@ -5,6 +5,11 @@
 // the sample's times and sync point to a CPacketSink; end of stream ends the sink
 // and, while running, sends EC_COMPLETE. A failure is kept as an error line, the
 // graph hears EC_ERRORABORT, and the pin takes no more samples (S_FALSE).
+//
+// Presentation times: the tool's sources time each sample by its decode time and
+// put the composition offset (presentation minus decode time, 100 ns units) in
+// its media time, which the multiplexer passes on with the packet; no media time
+// means an offset of 0.
 #pragma once
 
 #include <string>
@@ -28,6 +33,8 @@ public:
     // failure has been recorded.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
+    // Asks for one buffer that holds the renderer's largest packet.
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
 
 private:
     CMuxRenderer* m_pRenderer;
@@ -48,6 +55,9 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
     CMuxRendererPin* InputPin() { return &m_InputPin; }
+    // The longest packet the multiplexer may send (the largest sample its sources
+    // send and the packet head): the buffer size the pin asks for. Before connecting.
+    void SetLargestPacket(LONG cbPacket) { m_cbLargestPacket = cbPacket; }
 
     // Run reports an end of stream that came while paused.
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
@@ -80,4 +90,5 @@ private:
     bool m_bCompleteSent = false;
     std::string m_strError;
     long m_nPackets = 0;
+    LONG m_cbLargestPacket = 0;  // 0: no request
 };

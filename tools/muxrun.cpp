@@ -1,18 +1,22 @@
 // Building and running the graph: sources, multiplexer, renderer.
 #include "tools/muxrun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "tesselmux/muxinterfaces.h"
-#include "host/host.h"
 #include "platform/strings.h"
+#include "stream/packet.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
+#include "tools/hresulttext.h"
 #include "tools/mediafile.h"
+#include "tools/mpeg4config.h"
 #include "tools/muxmodule.h"
+#include "tools/filesource.h"
+#include "tools/leadgate.h"
 #include "tools/muxrenderer.h"
 #include "tools/sourcemediatype.h"
-#include "tools/streamsource.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -38,22 +42,43 @@ CComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION dir, bool bFreeOnly) {
     return found;
 }
 
-}  // namespace
-
-std::string HResultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
+// The first packet of stream index of the file at path (opened anew, so that the
+// source's demuxer stays at its start); empty when there is none.
+std::vector<BYTE> FirstPacketOf(const std::string& path, int index) {
+    CMediaFile file(path);
+    std::vector<BYTE> bytes;
+    AVPacket* pPacket = av_packet_alloc();
+    while (pPacket && file.ReadPacket(pPacket) >= 0) {
+        const bool bFound = pPacket->stream_index == index;
+        if (bFound) bytes.assign(pPacket->data, pPacket->data + pPacket->size);
+        av_packet_unref(pPacket);
+        if (bFound) break;
+    }
+    av_packet_free(&pPacket);
+    return bytes;
 }
 
-CMuxRun::CMuxRun(const std::wstring& modulePath) {
+// The stream's format, with the video's own configuration where it has one (see
+// OwnMpeg4Configuration).
+StreamFormat SourceFormatOf(const std::string& path, const AVStream* pStream) {
+    StreamFormat format = ReadStreamFormat(pStream);
+    if (format.codec != AV_CODEC_ID_MPEG4 || HoldsVideoObjectLayer(format.extradata.data(), format.extradata.size()))
+        return format;
+    const std::vector<BYTE> frame = FirstPacketOf(path, pStream->index);
+    format.extradata = OwnMpeg4Configuration(format.extradata, frame.data(), frame.size());
+    return format;
+}
+
+}  // namespace
+
+CMuxRun::CMuxRun(const std::wstring& modulePath) : m_pGate(std::make_shared<CLeadGate>()) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
                                   m_pGraph.OutVoid());
     if (FAILED(hr)) throw ToolError("cannot create a filter graph: " + HResultText(hr));
     hr = CreateMultiplexer(modulePath, m_pMux.Out());
     if (FAILED(hr)) {
-        std::string detail = HostLastModuleError();
+        std::string detail = LastMuxModuleError();
         throw ToolError("cannot create the multiplexer from " + Narrow(modulePath) + ": " +
                         (detail.empty() ? HResultText(hr) : detail));
     }
@@ -67,7 +92,7 @@ CMuxRun::~CMuxRun() {
         control.Reset();
         m_pGraph.Reset();
     }
-    for (CStreamSource* pSource : m_Sources) static_cast<IBaseFilter*>(pSource)->Release();
+    for (CFileSource* pSource : m_Sources) static_cast<IBaseFilter*>(pSource)->Release();
     if (m_pRenderer) static_cast<IBaseFilter*>(m_pRenderer)->Release();
 }
 
@@ -90,25 +115,39 @@ void CMuxRun::SetPassThrough(bool bPassThrough) {
     if (FAILED(hr)) throw ToolError("cannot set the multiplexer's mode: " + HResultText(hr));
 }
 
-void CMuxRun::AddSource(const SelectedStream& stream) {
-    auto pFile = std::make_unique<CMediaFile>(stream.path);
-    const std::string name = stream.path + " stream " + std::to_string(stream.index);
-    if (stream.index >= pFile->StreamCount()) throw ToolError("cannot read " + name);
-    CMediaType mt;
-    HRESULT hr = MakeSourceMediaType(ReadStreamFormat(pFile->Stream(stream.index)), &mt);
-    if (FAILED(hr)) throw ToolError("cannot describe " + name + ": " + HResultText(hr));
-    CStreamSource* pSource = new CStreamSource(std::move(pFile), stream.index, mt);
+void CMuxRun::AddSource(SelectedInput input) {
+    const std::string path = input.pFile->Path();
+    std::vector<FileSourceStream> streams;
+    for (int index : input.streams) {
+        FileSourceStream stream{index, CMediaType()};
+        const HRESULT hr = MakeSourceMediaType(SourceFormatOf(path, input.pFile->Stream(index)), &stream.mt);
+        if (FAILED(hr))
+            throw ToolError("cannot describe " + path + " stream " + std::to_string(index) + ": " + HResultText(hr));
+        streams.push_back(std::move(stream));
+    }
+    CFileSource* pSource = new CFileSource(std::move(input.pFile), streams, m_pGate);
     static_cast<IBaseFilter*>(pSource)->AddRef();
     m_Sources.push_back(pSource);
     AddFilter(pSource, FormatNumberedName(L"source ", static_cast<long>(m_Sources.size())));
-    CComRef<IPin> input = FindPin(m_pMux.Get(), PINDIR_INPUT, true);
-    if (!input) throw ToolError("the multiplexer has no free input for " + name);
-    hr = m_pGraph->ConnectDirect(pSource->OutputPin(), input.Get(), nullptr);
-    if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+    for (int n = 0; n < pSource->GetPinCount(); ++n) {
+        const std::string name = path + " stream " + std::to_string(streams[n].index);
+        CComRef<IPin> input = FindPin(m_pMux.Get(), PINDIR_INPUT, true);
+        if (!input) throw ToolError("the multiplexer has no free input for " + name);
+        const HRESULT hr = m_pGraph->ConnectDirect(pSource->OutputPin(n), input.Get(), nullptr);
+        if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+    }
 }
 
 void CMuxRun::AddRenderer(CPacketSink* pSink) {
     m_pRenderer = new CMuxRenderer(pSink);
+    // The largest packet: the largest sample of a source pin with the packet head
+    // and the time block.
+    LONG cbLargest = 0;
+    for (CFileSource* pSource : m_Sources) {
+        for (int n = 0; n < pSource->GetPinCount(); ++n)
+            cbLargest = std::max(cbLargest, pSource->OutputPin(n)->LargestSampleSize());
+    }
+    m_pRenderer->SetLargestPacket(cbLargest + static_cast<LONG>(MUX_PACKET_HEAD_SIZE + MUX_TIME_BLOCK_SIZE));
     static_cast<IBaseFilter*>(m_pRenderer)->AddRef();
     AddFilter(m_pRenderer, L"renderer");
     CComRef<IPin> output = FindPin(m_pMux.Get(), PINDIR_OUTPUT, false);
@@ -152,7 +191,7 @@ void CMuxRun::UpdateProgress(CProgressBar* pProgress, bool bComplete) {
 }
 
 std::string CMuxRun::RecordedError() const {
-    for (CStreamSource* pSource : m_Sources) {
+    for (CFileSource* pSource : m_Sources) {
         const std::string error = pSource->StreamError();
         if (!error.empty()) return error;
     }

@@ -1,9 +1,11 @@
 // CMuxRun: one run of the multiplexer in the host's filter graph — a source
-// filter per selected stream on the multiplexer's inputs, the renderer on its
+// filter per input file, its pins on the multiplexer's inputs, the sources kept in
+// step by one CLeadGate, the renderer on its
 // output — from building the graph to EC_COMPLETE. Every method throws ToolError
 // with an error line on a failure; the destructor stops and releases everything.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,10 @@
 #include "tools/progressbar.h"
 #include "tools/streamselect.h"
 
+class CFileSource;
+class CLeadGate;
 class CMuxRenderer;
 class CPacketSink;
-class CStreamSource;
 
 class CMuxRun {
 public:
@@ -28,12 +31,14 @@ public:
     std::string Version();
     // Sets the multiplexer's delivery mode (before the run).
     void SetPassThrough(bool bPassThrough);
-    // Opens the stream's file again for a source of its own, and connects the
-    // source to the multiplexer's first free input.
-    void AddSource(const SelectedStream& stream);
+    // A source for the input, which it takes over, with one pin per selected
+    // stream, each connected to the multiplexer's first free input.
+    void AddSource(SelectedInput input);
     // Connects a renderer feeding pSink (not owned; it must outlive the run) to
     // the multiplexer's output.
     void AddRenderer(CPacketSink* pSink);
+    // The multiplexer (no reference added).
+    IBaseFilter* Multiplexer() const { return m_pMux.Get(); }
     // Runs to completion, drawing progress: the multiplexer's position over its
     // duration. Throws the first failure a source or the renderer recorded.
     void Run(CProgressBar* pProgress);
@@ -47,9 +52,7 @@ private:
 
     CComRef<IFilterGraph2> m_pGraph;
     CComRef<IBaseFilter> m_pMux;
-    std::vector<CStreamSource*> m_Sources;  // one reference each
+    std::shared_ptr<CLeadGate> m_pGate;
+    std::vector<CFileSource*> m_Sources;    // one reference each
     CMuxRenderer* m_pRenderer = nullptr;    // one reference
 };
-
-// "0x80004005": an HRESULT as error text.
-std::string HResultText(HRESULT hr);

@@ -16,6 +16,10 @@ struct MuxSampleInfo {
     bool bHasTime = false;
     REFERENCE_TIME tStart = 0;
     REFERENCE_TIME tStop = 0;  // equals tStart when the sample had no stop time
+    // The presentation time, when the sample carried one besides its decode time
+    // tStart (reordered video frames); else the sample is presented at tStart.
+    bool bHasPresentationTime = false;
+    REFERENCE_TIME tPresentation = 0;
     bool bSyncPoint = false;
     size_t cbPacket = 0;       // the whole packet, head included
 };

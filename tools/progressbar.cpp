@@ -1,9 +1,9 @@
 // The progress line on standard error.
 #include "tools/progressbar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "tools/platform/toolplatform.h"
 
 namespace {
 
@@ -42,4 +42,4 @@ void CProgressBar::Finish() {
     m_bDrawn = false;
 }
 
-bool CProgressBar::StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+bool CProgressBar::StderrIsTerminal() { return ::StderrIsTerminal(); }

@@ -41,13 +41,20 @@ HRESULT SetHeadAndExtradata(CMediaType* pmt, const void* pHead, size_t cbHead, c
     return S_OK;
 }
 
+// The multiplexer keeps the bytes after a VIDEOINFOHEADER only when they begin
+// with the visual object sequence start code 00 00 01 B0.
+bool BeginsWithObjectSequence(const std::vector<BYTE>& config) {
+    return config.size() >= 4 && config[0] == 0 && config[1] == 0 && config[2] == 1 && config[3] == 0xB0;
+}
+
 HRESULT MakeVideoType(const StreamFormat& format, CMediaType* pmt) {
     pmt->SetType(&MEDIATYPE_Video);
     pmt->SetTemporalCompression(TRUE);
     pmt->SetVariableSize();
     const GUID fourcc = FourCCSubtypeOf(format.codecTag);
     const VIDEOINFOHEADER vih = MakeVideoInfo(format);
-    if (format.codecTag != 0 && IsMpeg4FourCC(fourcc)) {
+    const bool bFourCC = format.codecTag != 0 && IsMpeg4FourCC(fourcc);
+    if (bFourCC && (format.extradata.empty() || BeginsWithObjectSequence(format.extradata))) {
         pmt->SetSubtype(&fourcc);
         pmt->SetFormatType(&FORMAT_VideoInfo);
         return SetHeadAndExtradata(pmt, &vih, sizeof(vih), format.extradata);
@@ -55,7 +62,7 @@ HRESULT MakeVideoType(const StreamFormat& format, CMediaType* pmt) {
     MUXVIDEOINFOHEADER mvih = {};
     mvih.hdr = vih;
     mvih.dwFrameRate = FramesPer1000Seconds(format.frameRate);
-    pmt->SetSubtype(&MEDIASUBTYPE_Mpeg4MuxVideo0);
+    pmt->SetSubtype(bFourCC ? &fourcc : &MEDIASUBTYPE_Mpeg4MuxVideo0);
     pmt->SetFormatType(&FORMAT_Mpeg4MuxVideoInfo);
     return SetHeadAndExtradata(pmt, &mvih, sizeof(mvih), format.extradata);
 }

@@ -18,7 +18,7 @@ struct StreamFormat {
     int sampleRate = 0;
     int channels = 0;
     int64_t bitRate = 0;          // bits per second, 0 when unknown
-    std::vector<BYTE> extradata;  // the decoder configuration (VOL headers for video)
+    std::vector<BYTE> extradata;  // the decoder configuration (for video: see OwnMpeg4Configuration)
 };
 
 // The stream's format: codec parameters, and the average (else the real base)
@@ -26,13 +26,18 @@ struct StreamFormat {
 StreamFormat ReadStreamFormat(const AVStream* pStream);
 
 // Fills *pmt for the stream:
-//  - MPEG-4 video whose codec tag is one of the multiplexer's FourCC subtypes:
-//    MEDIATYPE_Video, that FourCC subtype, FORMAT_VideoInfo: a VIDEOINFOHEADER
-//    (AvgTimePerFrame from the frame rate, 25 per second when unknown) followed by
-//    the extradata;
+//  - MPEG-4 video whose codec tag is one of the multiplexer's FourCC subtypes,
+//    without configuration or with one that begins with the visual object
+//    sequence: MEDIATYPE_Video, that FourCC subtype, FORMAT_VideoInfo: a
+//    VIDEOINFOHEADER (AvgTimePerFrame from the frame rate, 25 per second when
+//    unknown) followed by the configuration (without one the multiplexer makes
+//    its own);
+//  - FourCC video with a configuration that begins otherwise (a visual object or
+//    the layer itself), which the multiplexer would not keep after a
+//    VIDEOINFOHEADER: that FourCC subtype with FORMAT_Mpeg4MuxVideoInfo;
 //  - other MPEG-4 video: MEDIASUBTYPE_Mpeg4MuxVideo0, FORMAT_Mpeg4MuxVideoInfo: a
 //    MUXVIDEOINFOHEADER (dwFrameRate in frames per 1000 seconds) followed by the
-//    extradata as configuration;
+//    configuration;
 //  - MPEG audio: MEDIATYPE_Audio, MEDIASUBTYPE_MPEG1Payload, FORMAT_WaveFormatEx:
 //    a 40-byte MPEG1WAVEFORMAT with the layer, rate, channels and the MPEG-1 flag
 //    (set for 32, 44.1 and 48 kHz).

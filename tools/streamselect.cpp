@@ -14,18 +14,21 @@ StreamKind KindOfCodec(AVCodecID codec) {
     }
 }
 
-std::vector<SelectedStream> SelectStreams(const std::vector<std::string>& paths, std::ostream& warnings) {
-    std::vector<SelectedStream> selected;
+std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, std::ostream& warnings) {
+    std::vector<SelectedInput> selected;
+    size_t nStreams = 0;
     std::vector<std::string> leftOut;  // "PATH: stream N (codec)"
     for (const std::string& path : paths) {
-        CMediaFile file(path);
-        for (int i = 0; i < file.StreamCount(); ++i) {
-            const AVCodecID codec = file.Stream(i)->codecpar->codec_id;
+        SelectedInput input{std::make_unique<CMediaFile>(path), {}};
+        for (int i = 0; i < input.pFile->StreamCount(); ++i) {
+            const AVCodecID codec = input.pFile->Stream(i)->codecpar->codec_id;
             if (KindOfCodec(codec) != StreamKind::Other)
-                selected.push_back({path, i});
+                input.streams.push_back(i);
             else
                 leftOut.push_back(path + ": stream " + std::to_string(i) + " (" + avcodec_get_name(codec) + ")");
         }
+        nStreams += input.streams.size();
+        if (!input.streams.empty()) selected.push_back(std::move(input));
     }
     if (selected.empty()) {
         std::string found;
@@ -33,8 +36,8 @@ std::vector<SelectedStream> SelectStreams(const std::vector<std::string>& paths,
         throw ToolError("no usable stream (MPEG-4 video or MPEG audio) in the inputs" +
                         (found.empty() ? std::string() : ": found only " + found));
     }
-    if (selected.size() > MAX_MUX_INPUTS)
-        throw ToolError("too many streams: " + std::to_string(selected.size()) + " usable, the multiplexer takes " +
+    if (nStreams > MAX_MUX_INPUTS)
+        throw ToolError("too many streams: " + std::to_string(nStreams) + " usable, the multiplexer takes " +
                         std::to_string(MAX_MUX_INPUTS));
     for (const std::string& stream : leftOut)
         warnings << "tesselmux: warning: " << stream << " is neither MPEG-4 video nor MPEG audio; left out\n";

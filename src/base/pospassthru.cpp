@@ -30,18 +30,34 @@ STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) 
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppSeeking) {
-    *ppSeeking = nullptr;
+HRESULT CPosPassThru::GetPeerPin(IPin** ppPeer) {
+    *ppPeer = nullptr;
     if (!m_pPin) return E_NOTIMPL;
-    IPin* pConnected = nullptr;
-    if (FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected) return E_NOTIMPL;
-    HRESULT hr = pConnected->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppSeeking));
-    pConnected->Release();
+    if (FAILED(m_pPin->ConnectedTo(ppPeer)) || !*ppPeer) {
+        *ppPeer = nullptr;
+        return E_NOTIMPL;
+    }
+    return S_OK;
+}
+
+HRESULT CPosPassThru::GetSeekingOf(IPin* pPeer, IMediaSeeking** ppSeeking) {
+    *ppSeeking = nullptr;
+    HRESULT hr = pPeer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppSeeking));
     if (FAILED(hr) || !*ppSeeking) {
         *ppSeeking = nullptr;
         return E_NOTIMPL;
     }
     return S_OK;
+}
+
+HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppSeeking) {
+    *ppSeeking = nullptr;
+    IPin* pPeer = nullptr;
+    HRESULT hr = GetPeerPin(&pPeer);
+    if (FAILED(hr)) return hr;
+    hr = GetSeekingOf(pPeer, ppSeeking);
+    pPeer->Release();
+    return hr;
 }
 
 STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* pCapabilities) { TM_FORWARD_SEEKING(GetCapabilities(pCapabilities)); }

@@ -35,6 +35,17 @@ public:
     STDMETHODIMP GetRate(double* pdRate) override;
     STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
+    // The two steps of reaching the upstream, for an owner that must take the first
+    // under its own lock (the one under which the input pin and this object may be
+    // destroyed) and make the calls upstream after letting go of it.
+    // The pin connected to the input pin, with one reference for the caller, from
+    // the input pin's ConnectedTo (nothing upstream is called but the peer's
+    // AddRef); E_NOTIMPL when the input pin is not connected.
+    HRESULT GetPeerPin(IPin** ppPeer);
+    // The IMediaSeeking of pPeer with one reference for the caller; E_NOTIMPL when
+    // it offers none.
+    static HRESULT GetSeekingOf(IPin* pPeer, IMediaSeeking** ppSeeking);
+
 protected:
     // The upstream IMediaSeeking with one reference for the caller; E_NOTIMPL when
     // there is none.

@@ -22,13 +22,17 @@ STDMETHODIMP CSourceFilter::Pause() {
     CAutoLock lock(&m_csFilter);
     const bool bWasStopped = m_State == State_Stopped;
     HRESULT hr = CBaseFilter::Pause();
-    CBasePin* pOutput = GetPin(0);
-    if (FAILED(hr) || !bWasStopped || !pOutput || !pOutput->IsConnected()) return hr;
+    if (FAILED(hr) || !bWasStopped || !HasConnectedOutput()) return hr;
     m_Thread.Join();
     m_bStopRequested = false;
     OnStreamStart();
     if (!m_Thread.Start(&CSourceFilter::StreamProc, this)) return E_OUTOFMEMORY;
     return hr;
+}
+
+bool CSourceFilter::HasConnectedOutput() {
+    CBasePin* pOutput = GetPin(0);
+    return pOutput && pOutput->IsConnected();
 }
 
 void CSourceFilter::EndStreaming() {

@@ -16,7 +16,7 @@ public:
 
     // The base Stop under the filter lock, then waits for the thread to end.
     STDMETHODIMP Stop() override;
-    // The base Pause; from the stopped state with GetPin(0) connected, starts a new
+    // The base Pause; from the stopped state with HasConnectedOutput(), starts a new
     // streaming thread (E_OUTOFMEMORY when none can be made).
     STDMETHODIMP Pause() override;
 
@@ -24,6 +24,8 @@ protected:
     // Asks the thread to end and waits for it. A derived destructor calls it before
     // the members the thread uses go.
     void EndStreaming();
+    // Whether a pin the thread feeds is connected: GetPin(0) by default. Filter lock held.
+    virtual bool HasConnectedOutput();
     // Resets what a run reports, under the filter lock, before a new thread starts.
     virtual void OnStreamStart() {}
     // The thread's body: delivers until done or until StopRequested().

@@ -7,16 +7,27 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
 
 CUnknown* CMpeg4Mux::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
-    return new (std::nothrow) CMpeg4Mux(pUnk, phr);
+    try {
+        return new (std::nothrow) CMpeg4Mux(pUnk, phr);
+    } catch (const std::bad_alloc&) {  // the filter lock could not be made
+        if (phr) *phr = E_OUTOFMEMORY;
+        return nullptr;
+    }
 }
 
-CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr)
-    : CBaseFilter(nullptr, pUnk, &m_csFilter, CLSID_Mpeg4Mux), m_OutputPin(nullptr, this, phr, L"Output") {
+CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr) : CMpeg4Mux(pUnk, phr, std::make_shared<CCritSec>()) {}
+
+CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spFilterLock)
+    : CBaseFilter(nullptr, pUnk, spFilterLock.get(), CLSID_Mpeg4Mux),
+      m_spFilterLock(std::move(spFilterLock)),
+      m_csFilter(*m_spFilterLock),
+      m_OutputPin(nullptr, this, phr, L"Output") {
     try {
         m_InputPins.reserve(MUX_MAX_INPUT_PINS);
     } catch (...) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "base/basefilter.h"
@@ -148,13 +149,24 @@ public:
     bool IsPassThrough() const { return m_Engine.IsPassThrough(); }
     CCritSec* ReceiveLock() { return m_Engine.ReceiveLock(); }
     CCritSec* FilterLock() override { return &m_csFilter; }
+    // The filter lock's storage, shared with every input: an input that outlives
+    // the filter keeps it, so that its reference count stays under the same lock.
+    std::shared_ptr<CCritSec> SharedFilterLock() const override { return m_spFilterLock; }
     // The output pin's peer (no reference), or null; the output pin. No lock.
     IPin* OutputPeer() override { return m_OutputPin.GetConnected(); }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
+    // The public constructor with the filter lock made.
+    CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spFilterLock);
 
-    CCritSec m_csFilter;                      // the filter lock: base filter and every pin
+    // The seeking interface of the pin connected to the first input (through the
+    // pass-through object), with one reference for the caller; E_NOTIMPL when there
+    // is none. Takes the filter lock to find it and calls upstream only without it.
+    HRESULT GetUpstreamSeeking(IMediaSeeking** ppSeeking);
+
+    std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
+    CCritSec& m_csFilter;                      // the filter lock: base filter and every pin
     CMpeg4MuxOutputPin m_OutputPin;           // the output, "Output"
     int m_nInputPins = 0;                     // entries in m_InputPins
     std::vector<CMpeg4MuxInputPin*> m_InputPins;  // creation order, one reference each

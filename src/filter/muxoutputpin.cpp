@@ -47,12 +47,14 @@ void CMpeg4MuxOutputPin::CopyTracks(CTrackRegistry* pCopy) {
 }
 
 HRESULT CMpeg4MuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
+    // A peer that takes larger packets than the default buffer holds asks for them.
+    const LONG cbNeeded = pProp->cbBuffer > MUX_OUTPUT_BUFFER_SIZE ? pProp->cbBuffer : MUX_OUTPUT_BUFFER_SIZE;
     pProp->cBuffers = 1;
-    pProp->cbBuffer = MUX_OUTPUT_BUFFER_SIZE;
+    pProp->cbBuffer = cbNeeded;
     ALLOCATOR_PROPERTIES actual = {};
     HRESULT hr = pAlloc->SetProperties(pProp, &actual);
     if (FAILED(hr)) return hr;
-    if (actual.cBuffers < 1 || actual.cbBuffer < MUX_OUTPUT_BUFFER_SIZE) return E_FAIL;
+    if (actual.cBuffers < 1 || actual.cbBuffer < cbNeeded) return E_FAIL;
     m_cbBuffer = actual.cbBuffer;
     return S_OK;
 }

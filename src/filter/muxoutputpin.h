@@ -1,6 +1,7 @@
 // CMpeg4MuxOutputPin: the filter's single output, "Output". It offers and accepts
 // only the multiplexed stream type (whose format block is the current track table),
-// negotiates one 4,000,000-byte buffer, and holds the seeking pass-through object.
+// negotiates one buffer of 4,000,000 bytes (more when the peer asks for more),
+// and holds the seeking pass-through object.
 #pragma once
 
 #include <atomic>
@@ -25,8 +26,9 @@ public:
     // Position 0: the multiplexed stream type with the track table of the moment;
     // VFW_S_NO_MORE_ITEMS above, E_INVALIDARG below.
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
-    // One buffer of 4,000,000 bytes with the peer's alignment and prefix; E_FAIL
-    // when the allocator grants less.
+    // One buffer of 4,000,000 bytes, or of the peer's request (*pProp as the
+    // peer's allocator requirements left it) when that is larger, with the peer's
+    // alignment and prefix; E_FAIL when the allocator grants less.
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
     HRESULT BreakConnect() override;
 

@@ -5,6 +5,8 @@
 // nothing else of the filter.
 #pragma once
 
+#include <memory>
+
 #include "engine/muxengine.h"
 #include "platform/platform.h"
 #include "platform/sync.h"
@@ -16,6 +18,9 @@ class IMuxInputOwner {
 public:
     // The filter lock: the base filter's and every pin's lock.
     virtual CCritSec* FilterLock() = 0;
+    // The filter lock's storage, which the pin keeps alive with it: a pin that
+    // outlives the filter counts its references under the same lock.
+    virtual std::shared_ptr<CCritSec> SharedFilterLock() const = 0;
     virtual CMuxEngine* Engine() = 0;
     // The registry itself; caller holds the filter lock.
     virtual CTrackRegistry& Tracks() = 0;

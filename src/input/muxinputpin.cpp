@@ -11,7 +11,8 @@ CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CBaseFilter* pFil
     : CBaseInputPin(pObjectName, pFilter, pMux->FilterLock(), phr, pName),
       m_pMux(pMux),
       m_StreamId(streamId),
-      m_pStream(pMux->Engine()->AddInput(this)) {
+      m_pStream(pMux->Engine()->AddInput(this)),
+      m_spFilterLock(pMux->SharedFilterLock()) {
     if (!m_pStream && phr && SUCCEEDED(*phr)) *phr = E_OUTOFMEMORY;
 }
 
@@ -28,24 +29,22 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingAddRef() {
 }
 
 STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
-    if (IsDetached()) {
-        LONG cRef;
-        {
-            CAutoLock lock(m_pLock);  // the pin's own lock: released before the pin goes
-            cRef = --m_cPinRef;
-        }
-        if (cRef > 0) return static_cast<ULONG>(cRef);
-        delete this;
-        return 0;
+    {
+        CAutoLock lock(m_pLock);
+        --m_cPinRef;
+        if (!IsDetached()) return ReleaseInFilter();
+        if (m_cPinRef > 0) return static_cast<ULONG>(m_cPinRef);
     }
-    CAutoLock lock(m_pLock);
-    --m_cPinRef;
+    delete this;  // detached: the lock is let go of first, as the pin may hold its last reference
+    return 0;
+}
+
+ULONG CMpeg4MuxInputPin::ReleaseInFilter() {
     if (m_cPinRef > 1) return static_cast<ULONG>(m_cPinRef);
     if (m_cPinRef == 1 && m_pMux->CountFreeInputs() < 2) return 1;
     // Only the list's reference is left while another input is free, or none at all.
     m_cPinRef = 0;
-    IMuxInputOwner* pMux = m_pMux;
-    pMux->RemoveInputPin(this);  // destroys this pin
+    m_pMux->RemoveInputPin(this);  // destroys this pin; the filter keeps the lock alive
     return 0;
 }
 
@@ -56,7 +55,7 @@ bool CMpeg4MuxInputPin::DetachFromFilter(IPin** ppPeer) {
     m_pMux = nullptr;
     m_pFilter = nullptr;
     m_pStream = nullptr;  // the engine destroys it with the filter
-    m_pLock = &m_csDetached;
+    m_bDetached = true;
     // The peer goes, so that the pin holds nothing of the graph alive.
     *ppPeer = m_Connected;
     m_Connected = nullptr;

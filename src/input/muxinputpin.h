@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "base/inputpin.h"
 #include "engine/engineinput.h"
@@ -27,9 +28,11 @@ public:
     ~CMpeg4MuxInputPin() override;
 
     // The pin's own reference count, under the filter lock; a reference does not
-    // keep the filter alive. The last release removes the pin from the filter, and
-    // so does a release to 1 while another unconnected input exists; a detached pin
-    // (see DetachFromFilter) counts under its own lock and deletes itself at 0.
+    // keep the filter alive, but the pin keeps the filter lock alive, so that the
+    // count stays under the same lock while the filter is destroyed. The last
+    // release removes the pin from the filter, and so does a release to 1 while
+    // another unconnected input exists; a detached pin (see DetachFromFilter)
+    // deletes itself at 0.
     STDMETHODIMP_(ULONG) NonDelegatingAddRef() override;
     STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
 
@@ -77,13 +80,16 @@ public:
 
     // The filter is being destroyed and gives up the list's reference (the caller
     // holds the filter lock). True when that was the last one: the caller deletes
-    // the pin. Otherwise the pin is detached: it no longer refers to the filter,
-    // takes a lock of its own, has no peer (the peer's reference moves to *ppPeer,
-    // for the caller to release), answers every call that would reach the filter
-    // with an error (VFW_E_NOT_CONNECTED for data and flushes, E_UNEXPECTED for
-    // connections), and deletes itself at its last release.
+    // the pin. Otherwise the pin is detached: it no longer refers to the filter
+    // (its lock, which the pin holds alive, stays its lock), has no peer (the
+    // peer's reference moves to *ppPeer, for the caller to release), answers every
+    // call that would reach the filter with an error (VFW_E_NOT_CONNECTED for data
+    // and flushes, E_UNEXPECTED for connections), and deletes itself at its last
+    // release.
     bool DetachFromFilter(IPin** ppPeer);
-    bool IsDetached() const { return m_pMux == nullptr; }
+    // Set under the filter lock by DetachFromFilter; read without it by calls that
+    // refuse to reach a filter that is gone.
+    bool IsDetached() const { return m_bDetached.load(); }
 
     // Puts this input's description into the filter's track registry; S_OK.
     HRESULT UpdateTrack();
@@ -106,6 +112,10 @@ public:
     const QueuedSample* QueueHead() const { return m_pStream ? m_pStream->QueueHead() : nullptr; }
 
 private:
+    // NonDelegatingRelease of a pin still in the filter, with the filter lock held
+    // and the count already lowered: the count, or 0 when the pin was removed.
+    ULONG ReleaseInFilter();
+
     IMuxInputOwner* m_pMux;         // the owning filter; no reference; null once detached
     BOOL m_bSeekingPin = FALSE;     // the seeking pass-through is bound to this input
     const int m_StreamId;           // stream id, the number in the pin's name
@@ -113,5 +123,6 @@ private:
     CInputFormat m_Format;          // m_StreamType, m_bTimeBlock, the records, the configuration
     CEngineInput* m_pStream;        // the engine's state of this input (queue, end mark, pacing);
                                     // owned by the engine; null once detached
-    CCritSec m_csDetached;                        // the pin's lock once detached from the filter
+    std::atomic<bool> m_bDetached{false};         // the filter is gone (DetachFromFilter)
+    std::shared_ptr<CCritSec> m_spFilterLock;     // keeps m_pLock, the filter lock, alive with the pin
 };

@@ -49,8 +49,12 @@ HRESULT CTestRendererPin::SetMediaType(const CMediaType* pmt) {
 STDMETHODIMP CTestRendererPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
-    m_pRenderer->RecordSample(ReadSample(pSample));
+    const TestSample sample = ReadSample(pSample);
+    m_pRenderer->RecordSample(sample);
+    if (m_pRenderer->m_OnReceive) m_pRenderer->m_OnReceive(sample);
     m_pRenderer->HoldIfPaused(pSample);
+    const long nSample = m_pRenderer->m_nReceived++;
+    if (m_pRenderer->m_nRefuseFrom >= 0 && nSample >= m_pRenderer->m_nRefuseFrom) return m_pRenderer->m_hrRefusal;
     return S_OK;
 }
 

@@ -4,6 +4,8 @@
 // reported to the graph as EC_COMPLETE, and tests can wait for it.
 #pragma once
 
+#include <atomic>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -15,6 +17,8 @@
 class CTestRenderer;
 
 typedef std::function<bool(const AM_MEDIA_TYPE& mt)> TestTypePredicate;
+// Called on the delivering thread with each sample the renderer has recorded.
+typedef std::function<void(const TestSample& sample)> TestReceiveHook;
 
 class CTestRendererPin : public CBaseInputPin {
 public:
@@ -51,10 +55,18 @@ public:
 
     // Set while stopped and unconnected; an empty predicate accepts every type.
     void SetAcceptPredicate(TestTypePredicate accept) { m_Accept = std::move(accept); }
+    // Set while stopped; Receive returns only when the hook has returned.
+    void SetReceiveHook(TestReceiveHook hook) { m_OnReceive = std::move(hook); }
     // While set, a sample received in the paused state is kept (one reference)
     // until the renderer runs, stops or flushes, as a video renderer keeps the
     // frame it shows while paused: the upstream allocator's buffer stays taken.
     void SetHoldWhilePaused(bool bHold) { m_bHoldWhilePaused = bHold; }
+    // Set while stopped: from the nth sample received on (0 the first), Receive
+    // records the sample and answers hr (a refusal) instead of S_OK.
+    void SetRefusal(long nFrom, HRESULT hr) {
+        m_nRefuseFrom = nFrom;
+        m_hrRefusal = hr;
+    }
     // Lets go of every sample kept so far; the number released.
     size_t ReleaseHeldSamples();
 
@@ -94,6 +106,7 @@ private:
     mutable CCritSec m_csRecord;  // guards the records below; never held while calling out
     CTestRendererPin m_InputPin;
     TestTypePredicate m_Accept;
+    TestReceiveHook m_OnReceive;
     std::vector<TestSample> m_Samples;
     std::vector<CMediaType> m_MediaTypes;
     int m_nEndOfStream = 0;
@@ -103,5 +116,8 @@ private:
     bool m_bCompleteSent = false;
     CEvent m_evEndOfStream{true};
     bool m_bHoldWhilePaused = false;
+    long m_nRefuseFrom = -1;  // -1: no refusal
+    HRESULT m_hrRefusal = S_OK;
+    std::atomic<long> m_nReceived{0};
     std::vector<IMediaSample*> m_Held;  // one reference each; guarded by m_csRecord
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "stream/muxstreamtypes.h"
+#include "tools/libavlog.h"
 #include "tools/mp4writer.h"
 #include "tools/toolerror.h"
 
@@ -200,3 +201,112 @@ TEST_F(Mp4Writer, RefusesTracksItCannotWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Video frames in decode order with their presentation times, as a B-frame
+// stream gives them: I P B B, the I decoded one frame before it is shown.
+void WriteReorderedFrames(CMp4Writer& writer, const MuxTrack& track) {
+    const BYTE payload[4] = {0x00, 0x00, 0x01, 0xB6};
+    const REFERENCE_TIME kFrame = 400000;
+    const REFERENCE_TIME decode[] = {-kFrame, 0, kFrame, 2 * kFrame};
+    const REFERENCE_TIME present[] = {0, 3 * kFrame, kFrame, 2 * kFrame};
+    for (int n = 0; n < 4; ++n) {
+        MuxPacketView view;
+        view.streamId = track.streamId;
+        view.pPayload = payload;
+        view.cbPayload = sizeof(payload);
+        MuxSampleInfo info;
+        info.bHasTime = true;
+        info.tStart = decode[n];
+        info.tStop = decode[n] + kFrame;
+        info.bHasPresentationTime = true;
+        info.tPresentation = present[n];
+        info.bSyncPoint = n == 0;
+        writer.Packet(track, view, info);
+    }
+}
+
+}  // namespace
+
+TEST_F(Mp4Writer, PresentationTimesBecomeCompositionOffsets) {
+    std::vector<MuxTrack> tracks = Tracks();
+    tracks.resize(1);
+    {
+        CMp4Writer writer(output);
+        writer.Begin({}, tracks);
+        WriteReorderedFrames(writer, tracks[0]);
+        writer.End();
+    }
+    AVFormatContext* pContext = nullptr;
+    ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(avformat_find_stream_info(pContext, nullptr), 0);
+    const AVRational timeBase = pContext->streams[0]->time_base;
+    AVPacket* pPacket = av_packet_alloc();
+    std::vector<double> shown, decoded;
+    while (av_read_frame(pContext, pPacket) >= 0) {
+        shown.push_back(pPacket->pts * av_q2d(timeBase));
+        decoded.push_back(pPacket->dts * av_q2d(timeBase));
+        av_packet_unref(pPacket);
+    }
+    av_packet_free(&pPacket);
+    avformat_close_input(&pContext);
+    const std::vector<double> expectShown = {0, 0.12, 0.04, 0.08};
+    const std::vector<double> expectDecoded = {-0.04, 0, 0.04, 0.08};
+    ASSERT_EQ(shown.size(), 4u);
+    for (size_t n = 0; n < 4; ++n) {
+        EXPECT_NEAR(shown[n], expectShown[n], 1e-3) << n;
+        EXPECT_NEAR(decoded[n], expectDecoded[n], 1e-3) << n;
+    }
+}
+
+TEST_F(Mp4Writer, TagsOfTheFileAndItsTracks) {
+    const std::vector<MuxTrack> tracks = Tracks();
+    {
+        CMp4Writer writer(output);
+        writer.SetTags({{"title", "A Title"}, {"artist", "An Artist"}, {"track", "4/12"}},
+                       {{{"language", "ger"}}, {}});
+        writer.Begin({}, tracks);
+        WritePackets(writer, tracks);
+        writer.End();
+    }
+    AVFormatContext* pContext = nullptr;
+    ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+    auto tag = [](AVDictionary* pDictionary, const char* pKey) {
+        const AVDictionaryEntry* pEntry = av_dict_get(pDictionary, pKey, nullptr, 0);
+        return pEntry ? std::string(pEntry->value) : std::string("(none)");
+    };
+    EXPECT_EQ(tag(pContext->metadata, "title"), "A Title");
+    EXPECT_EQ(tag(pContext->metadata, "artist"), "An Artist");
+    EXPECT_EQ(tag(pContext->metadata, "track"), "4/12");
+    EXPECT_EQ(tag(pContext->streams[0]->metadata, "language"), "ger");
+    EXPECT_EQ(tag(pContext->streams[1]->metadata, "language"), "und");
+    avformat_close_input(&pContext);
+}
+
+// MPEG-2.5 audio (8, 11.025, 12 kHz) is written, as ffmpeg does with -strict -1.
+TEST_F(Mp4Writer, LowSampleRatesOfMpeg25) {
+    for (DWORD rate : {8000u, 11025u, 12000u}) {
+        std::vector<MuxTrack> tracks = Tracks();
+        tracks[1].rate = rate;
+        CMp4Writer writer(output);
+        EXPECT_NO_THROW(writer.Begin({}, tracks)) << rate;
+    }
+}
+
+// Where libavformat refuses, the error says its reason, not an errno text.
+TEST_F(Mp4Writer, RefusalOfLibavformatInWords) {
+    KeepLibavErrors();
+    std::vector<MuxTrack> tracks = Tracks();
+    tracks[0].width = 0;
+    CMp4Writer writer(output);
+    try {
+        writer.Begin({}, tracks);
+        FAIL() << "accepted";
+    } catch (const ToolError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("cannot write the MP4 header of " + output + ": "), std::string::npos) << text;
+        EXPECT_NE(text.find("dimensions not set"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Invalid argument"), std::string::npos) << text;
+    }
+}

@@ -21,6 +21,8 @@ struct SeenPacket {
     std::vector<BYTE> payload;
     REFERENCE_TIME tStart;
     bool bSync;
+    bool bHasPresentationTime;
+    REFERENCE_TIME tPresentation;
 };
 
 // Records what the renderer hands over; can be told to fail at a packet.
@@ -34,7 +36,7 @@ public:
     void Packet(const MuxTrack&, const MuxPacketView& p, const MuxSampleInfo& info) override {
         if (static_cast<int>(packets.size()) == nFailAt) throw ToolError("disk full");
         packets.push_back({p.streamId, p.bTimeBlock, std::vector<BYTE>(p.pPayload, p.pPayload + p.cbPayload),
-                           info.tStart, info.bSyncPoint});
+                           info.tStart, info.bSyncPoint, info.bHasPresentationTime, info.tPresentation});
     }
     void End() override { ++nEnd; }
 
@@ -137,6 +139,31 @@ TEST_F(MuxRenderer, SplitsPacketsAndCompletes) {
     EXPECT_TRUE(renderer->Completed());
     EXPECT_EQ(renderer->PacketCount(), 4);
     EXPECT_TRUE(renderer->Error().empty());
+}
+
+// The media time of a packet is its composition offset: presentation = start + offset.
+TEST_F(MuxRenderer, MediaTimeGivesThePresentationTime) {
+    TestSample reordered = Packet(1, false, 25000, -400000, {0x00, 0x00, 0x01, 0xB6});
+    reordered.bHasMediaTime = true;
+    reordered.llMediaStart = reordered.llMediaStop = 400000;
+    TestSample plain = Packet(1, false, 25000, 0, {0x00, 0x00, 0x01, 0xB6});
+    source->SetSamples({reordered, plain});
+    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+    ASSERT_EQ(sink.packets.size(), 2u);
+    EXPECT_TRUE(sink.packets[0].bHasPresentationTime);
+    EXPECT_EQ(sink.packets[0].tPresentation, 0);
+    EXPECT_FALSE(sink.packets[1].bHasPresentationTime);
+}
+
+// The renderer asks for one buffer that holds its largest packet; without a size
+// it asks for nothing.
+TEST_F(MuxRenderer, AsksForBuffersOfTheLargestPacket) {
+    ALLOCATOR_PROPERTIES props = {};
+    EXPECT_EQ(renderer->InputPin()->GetAllocatorRequirements(&props), E_NOTIMPL);
+    renderer->SetLargestPacket(12000018);
+    ASSERT_EQ(renderer->InputPin()->GetAllocatorRequirements(&props), S_OK);
+    EXPECT_EQ(props.cBuffers, 1);
+    EXPECT_EQ(props.cbBuffer, 12000018);
 }
 
 TEST_F(MuxRenderer, EmptyStreamStillBeginsAndEnds) {

@@ -51,6 +51,31 @@ TEST(SourceMediaType, FourCCVideoWithVideoInfo) {
     ASSERT_EQ(format.ConfigSize(), static_cast<LONG>(kVolHeaders.size()));  // copied, not synthesised
 }
 
+// A configuration that does not begin with the visual object sequence would not be
+// kept after a VIDEOINFOHEADER: the FourCC type then carries it in the private format.
+TEST(SourceMediaType, FourCCVideoWithALayerOnlyConfiguration) {
+    const std::vector<BYTE> layerOnly = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20, 0x00, 0xC4};
+    StreamFormat f = VideoFormat(MKTAG('X', 'V', 'I', 'D'));
+    f.extradata = layerOnly;
+    CMediaType mt;
+    ASSERT_EQ(MakeSourceMediaType(f, &mt), S_OK);
+    EXPECT_EQ(mt.subtype.Data1, MKTAG('X', 'V', 'I', 'D'));
+    EXPECT_EQ(mt.formattype, FORMAT_Mpeg4MuxVideoInfo);
+    CInputFormat format;
+    ASSERT_EQ(format.SetMediaType(&mt), S_OK);
+    EXPECT_TRUE(format.TimeBlock());
+    EXPECT_EQ(format.Rate(), 25000u);
+    ASSERT_EQ(format.ConfigSize(), static_cast<LONG>(layerOnly.size()));
+    EXPECT_EQ(0, std::memcmp(format.Config(), layerOnly.data(), layerOnly.size()));
+
+    // Without a configuration: the plain video header, for which the multiplexer makes one.
+    f.extradata.clear();
+    ASSERT_EQ(MakeSourceMediaType(f, &mt), S_OK);
+    EXPECT_EQ(mt.formattype, FORMAT_VideoInfo);
+    ASSERT_EQ(format.SetMediaType(&mt), S_OK);
+    EXPECT_EQ(format.ConfigSize(), 29);
+}
+
 TEST(SourceMediaType, OtherTagsGiveThePrivateSubtype) {
     for (uint32_t tag : {uint32_t(MKTAG('m', 'p', '4', 'v')), uint32_t(0), uint32_t(MKTAG('F', 'M', 'P', '4'))}) {
         CMediaType mt;

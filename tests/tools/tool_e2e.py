@@ -4,12 +4,17 @@
     tool_e2e.py --media DIR make_media           makes the inputs (once)
     tool_e2e.py --media DIR --tool PATH CASE     runs one case; exit 0 when it passes
 
-Outputs are checked with ffprobe (streams, codecs, sizes, rates, frame counts,
-durations within one frame) and decoded with ffmpeg, which must print nothing.
+Outputs are checked with ffprobe (streams, codecs, sizes, rates, frame counts)
+and against ffmpeg's copy of the same streams (`ffmpeg -i IN -map ... -c copy`):
+the same packets and sizes, presentation times and durations within 2 ms, the
+same tags and decoder configuration, and a decode that prints what the
+reference's prints (nothing, as a rule).
 """
 import argparse
+import concurrent.futures
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,7 +37,60 @@ MEDIA = {
     "with_pcm.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
                      "-i", "sine=sample_rate=8000", "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le"],
     "pcm.wav": ["-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "1", "-c:a", "pcm_s16le"],
+    # What users have most often, each compared with ffmpeg's copy (REFERENCE_CASES).
+    "bframes.mp4": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "mpeg4", "-bf", "2"],
+    "bframes.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
+                    "-i", "sine=sample_rate=44100", "-t", "1", "-c:v", "mpeg4", "-bf", "2", "-c:a", "libmp3lame"],
+    "bframes.avi": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "mpeg4", "-bf", "2",
+                    "-vtag", "DIVX"],
+    "offset.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                  "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "10000"],
+    "program.mpg": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                    "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-f", "mpeg"],
+    "tags.mp3": ["-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", "-c:a", "libmp3lame",
+                 "-metadata", "title=A Title", "-metadata", "artist=An Artist", "-metadata", "album=An Album",
+                 "-metadata", "date=2019", "-metadata", "genre=Folk", "-metadata", "track=4/12",
+                 "-metadata", "comment=A comment"],
+    "mpeg25_8k.mp3": ["-f", "lavfi", "-i", "sine=sample_rate=8000", "-t", "1", "-c:a", "libmp3lame"],
+    "mpeg25_11k.mp3": ["-f", "lavfi", "-i", "sine=sample_rate=11025", "-t", "1", "-c:a", "libmp3lame"],
+    "mpeg25_12k.mp3": ["-f", "lavfi", "-i", "sine=sample_rate=12000", "-t", "1", "-c:a", "libmp3lame"],
+    "stream_tags.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "mpeg4",
+                        "-metadata", "title=Film", "-metadata:s:v", "language=ger"],
+    # Two frames of noise at 2560x1440 and the finest quantiser: over 6 MB each,
+    # more than the multiplexer's default output buffer holds.
+    "large_frames.avi": ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "2560x1440", "-r", "25", "-i", "/dev/urandom",
+                         "-frames:v", "2", "-c:v", "mpeg4", "-q:v", "1", "-vtag", "XVID"],
 }
+
+# Made from other media after MEDIA (see make_media): an XVID AVI whose headers
+# are a visual object and its layer in the first frame, without the visual object
+# sequence, so that the multiplexer would make its own configuration.
+VOL_ONLY_AVI = "vol_only.avi"
+
+# One table: inputs (and tool options) whose MP4 must match ffmpeg's copy of the
+# same streams; True where ffmpeg needs "-strict -1" (MPEG-2.5 audio in MP4).
+REFERENCE_CASES = [
+    (["xvid.avi"], [], False),
+    (["bframes.avi"], [], False),
+    (["mpeg4.mp4", "raw.m4v", "both.avi"], [], False),
+    (["bframes.mp4"], [], False),
+    (["bframes.mkv"], [], False),
+    (["bframes.mkv"], ["--pass-through"], False),
+    (["offset.ts"], [], False),
+    (["program.mpg"], [], False),
+    (["tags.mp3"], [], False),
+    (["tone.mp3"], [], False),
+    (["mpeg25_8k.mp3"], [], True),
+    (["mpeg25_11k.mp3"], [], True),
+    (["mpeg25_12k.mp3"], [], True),
+    (["stream_tags.mkv"], [], False),
+    (["large_frames.avi"], [], False),
+    ([VOL_ONLY_AVI], [], False),
+    (["tags.mp3", "offset.ts", "bframes.mp4"], [], False),
+    (["offset.ts", "tone.mp3"], ["--pass-through"], False),
+]
+# Times and durations may differ by this much from the reference (seconds).
+TIME_TOLERANCE = 0.002
 
 
 class CaseFailed(Exception):
@@ -65,21 +123,9 @@ def first_packet_bytes(path, stream):
     return bytes.fromhex(hexdigits[:16])
 
 
-def duration(stream):
-    return float(stream.get("duration", "nan"))
-
-
 def rate(text):
     num, den = text.split("/")
     return float(num) / float(den)
-
-
-def frame_length(stream):
-    if stream["codec_type"] == "video":
-        num, den = stream["avg_frame_rate"].split("/")
-        return float(den) / float(num)
-    per_frame = 1152 if stream["codec_name"] == "mp2" or int(stream["sample_rate"]) >= 32000 else 576
-    return per_frame / float(stream["sample_rate"])
 
 
 def expected_streams(media, inputs):
@@ -118,11 +164,77 @@ def check_output(out, expected):
             check(layer == {"mp1": 1, "mp2": 2, "mp3": 3}[e["codec_name"]], where + ": layer %d" % layer)
         check(g["nb_read_packets"] == e["nb_read_packets"],
               where + ": %s frames, input has %s" % (g["nb_read_packets"], e["nb_read_packets"]))
-        if "duration" in e:
-            check(abs(duration(g) - duration(e)) <= frame_length(e) + 1e-6,
-                  where + ": duration %s, input %s" % (g.get("duration"), e.get("duration")))
     r = run(["ffmpeg", "-v", "error", "-i", out, "-f", "null", "-"])
     check(r.returncode == 0 and r.stdout == "" and r.stderr == "", "decoding printed: " + r.stderr)
+
+
+def make_reference(media, inputs, strict, out):
+    """ffmpeg's copy of the inputs' MPEG-4 video and MPEG audio streams."""
+    args = ["ffmpeg", "-y", "-v", "error"]
+    for name in inputs:
+        args += ["-i", os.path.join(media, name)]
+    for n, name in enumerate(inputs):
+        for s in probe_streams(os.path.join(media, name)):
+            if s["codec_name"] in ("mpeg4", "mp1", "mp2", "mp3"):
+                args += ["-map", "%d:%d" % (n, s["index"])]
+    args += ["-c", "copy"] + (["-strict", "-1"] if strict else []) + [out]
+    r = run(args)
+    check(r.returncode == 0, "ffmpeg could not copy %s: %s" % (inputs, r.stderr))
+
+
+def probe_all(path):
+    """Streams (with a hash of the extradata), format and packets (with a hash of
+    their bytes) of path."""
+    r = run(["ffprobe", "-v", "error", "-show_data_hash", "CRC32", "-show_entries",
+             "packet=stream_index,pts_time,size,data_hash:stream=index,codec_type,duration,extradata_hash:"
+             "stream_tags:format=duration:format_tags", "-of", "json", path])
+    check(r.returncode == 0, "ffprobe failed on %s: %s" % (path, r.stderr))
+    return json.loads(r.stdout)
+
+
+def differences(out, ref):
+    """How out differs from ref: packets (count, sizes, pts), durations, tags,
+    decoder configuration; an empty list when it does not."""
+    got, want = probe_all(out), probe_all(ref)
+    found = []
+
+    def near(a, b):
+        return a is not None and b is not None and abs(float(a) - float(b)) <= TIME_TOLERANCE
+
+    if not near(got["format"].get("duration"), want["format"].get("duration")):
+        found.append("duration %s, reference %s" % (got["format"].get("duration"), want["format"].get("duration")))
+    if got["format"].get("tags") != want["format"].get("tags"):
+        found.append("tags %s, reference %s" % (got["format"].get("tags"), want["format"].get("tags")))
+    if len(got["streams"]) != len(want["streams"]):
+        return found + ["%d streams, reference %d" % (len(got["streams"]), len(want["streams"]))]
+    for g, w in zip(got["streams"], want["streams"]):
+        where = "stream %d (%s)" % (w["index"], w["codec_type"])
+        for key in ("codec_type", "extradata_hash", "tags"):
+            if g.get(key) != w.get(key):
+                found.append("%s: %s %s, reference %s" % (where, key, g.get(key), w.get(key)))
+        if not near(g.get("duration"), w.get("duration")):
+            found.append("%s: duration %s, reference %s" % (where, g.get("duration"), w.get("duration")))
+        mine = [p for p in got["packets"] if p["stream_index"] == g["index"]]
+        theirs = [p for p in want["packets"] if p["stream_index"] == w["index"]]
+        if len(mine) != len(theirs):
+            found.append("%s: %d packets, reference %d" % (where, len(mine), len(theirs)))
+        for n, (p, q) in enumerate(zip(mine, theirs)):
+            if p["data_hash"] != q["data_hash"] or not near(p.get("pts_time"), q.get("pts_time")):
+                found.append("%s: packet %d has %s bytes at %s, reference %s at %s" %
+                             (where, n, p["size"], p.get("pts_time"), q["size"], q.get("pts_time")))
+                break
+    # A silent decode, or, where the reference itself is not decoded silently (B-frames
+    # in AVI carry decode times only), the same complaints.
+    mine, theirs = decode_messages(out), decode_messages(ref)
+    if mine != theirs:
+        found.append("decoding printed %r, the reference %r" % (mine[:300], theirs[:300]))
+    return found
+
+
+def decode_messages(path):
+    """What decoding path prints, without the addresses of libav's objects."""
+    r = run(["ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"])
+    return re.sub(r" @ 0x[0-9a-f]+", "", r.stderr) + ("" if r.returncode == 0 else "exit %d" % r.returncode)
 
 
 class Case:
@@ -134,8 +246,8 @@ class Case:
     def close(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def tesselmux(self, *args):
-        return run([self.tool] + [self.input(a) for a in args], cwd=self.work)
+    def tesselmux(self, *args, timeout=None):
+        return run([self.tool] + [self.input(a) for a in args], cwd=self.work, timeout=timeout)
 
     def input(self, arg):
         path = os.path.join(self.media, arg)
@@ -153,6 +265,15 @@ class Case:
         check(r.stderr == "", "stderr: " + r.stderr)
         check(self.leftovers() == ["out.mp4"], "files left: %s" % self.leftovers())
         check_output(self.out(), expected_streams(self.media, inputs))
+        self.check_against_reference(inputs, self.out())
+
+    def check_against_reference(self, inputs, out, strict=False):
+        """out is ffmpeg's copy of the inputs' streams: durations, packets, tags."""
+        ref = self.out("reference.mp4")
+        make_reference(self.media, inputs, strict, ref)
+        found = differences(out, ref)
+        os.remove(ref)
+        check(not found, "; ".join(found))
 
     def expect_error(self, args, message):
         r = self.tesselmux(*args)
@@ -216,6 +337,27 @@ class Case:
         starts = [p["start"] for p in packets]
         check(starts == sorted(starts), "packets not in start time order")
 
+    def matches_reference(self):
+        # Every row of REFERENCE_CASES: the tool's MP4 against ffmpeg's copy (two
+        # rows at a time: most of the time goes into starting ffmpeg and ffprobe).
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            found = pool.map(self.reference_row, range(len(REFERENCE_CASES)))
+        failures = [line for lines in found for line in lines]
+        check(not failures, "\n  ".join([""] + failures))
+
+    def reference_row(self, n):
+        inputs, options, strict = REFERENCE_CASES[n]
+        out, ref = self.out("out%d.mp4" % n), self.out("ref%d.mp4" % n)
+        label = " ".join(inputs + options)
+        try:
+            r = self.tesselmux(*(list(inputs) + list(options) + ["-q", "-o", out]), timeout=30)
+        except subprocess.TimeoutExpired:
+            return ["%s: no end after 30 s" % label]
+        if r.returncode != 0 or r.stderr:
+            return ["%s: exit %d: %s" % (label, r.returncode, r.stderr.strip())]
+        make_reference(self.media, inputs, strict, ref)
+        return ["%s: %s" % (label, d) for d in differences(out, ref)]
+
     def warning_for_unsupported_stream(self):
         r = self.tesselmux("with_pcm.mkv", "-q", "-o", self.out())
         check(r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
@@ -223,6 +365,7 @@ class Case:
         check(len(lines) == 1 and "with_pcm.mkv" in lines[0] and "stream 1" in lines[0] and "pcm_s16le" in lines[0],
               "warning: %r" % r.stderr)
         check_output(self.out(), expected_streams(self.media, ["with_pcm.mkv"]))
+        self.check_against_reference(["with_pcm.mkv"], self.out())
 
     def error_missing_file(self):
         self.expect_error(["xvid.avi", "no_such_file.avi", "-o", self.out()], "no_such_file.avi")
@@ -246,6 +389,7 @@ class Case:
         expected = [s for s in probe_streams(sample)]
         check([s["codec_type"] for s in expected] == ["video", "audio"], "the sample has video and audio")
         check_output(self.out(), expected)
+        self.check_against_reference([sample], self.out())
 
     def progress_on_terminal(self):
         # Standard error on a terminal: the bar is drawn and ends at 100%; -q draws nothing.
@@ -286,6 +430,14 @@ def make_media(media):
     for name, args in MEDIA.items():
         r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])
         check(r.returncode == 0, "ffmpeg could not make %s: %s" % (name, r.stderr))
+    with open(os.path.join(media, "raw.m4v"), "rb") as f:
+        raw = f.read()
+    headless = os.path.join(media, "vol_only.m4v")
+    with open(headless, "wb") as f:
+        f.write(raw[raw.index(b"\x00\x00\x01\x00"):])  # from the visual object on
+    r = run(["ffmpeg", "-y", "-v", "error", "-i", headless, "-c", "copy", "-vtag", "XVID",
+             os.path.join(media, VOL_ONLY_AVI)])
+    check(r.returncode == 0, "ffmpeg could not make %s: %s" % (VOL_ONLY_AVI, r.stderr))
 
 
 def main():

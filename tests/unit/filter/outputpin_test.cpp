@@ -130,6 +130,27 @@ TEST_F(OutputPin, DecideBufferSizeAsksForOneLargeBuffer) {
     }
 }
 
+TEST_F(OutputPin, DecideBufferSizeTakesALargerRequestOfThePeer) {
+    const struct {
+        LONG cbAsked;  // the peer's requirement
+        LONG cbGrant;
+        LONG cbExpected;
+        HRESULT hr;
+    } cases[] = {
+        {12000000, 12000000, 12000000, S_OK},
+        {12000000, 11999999, 12000000, E_FAIL},  // the peer's larger packets would not fit
+        {1000, 4000000, 4000000, S_OK},          // a smaller request keeps the default
+    };
+    for (const auto& c : cases) {
+        CGrantAllocator allocator;
+        allocator.m_Grant = {1, c.cbGrant, 1, 0};
+        ALLOCATOR_PROPERTIES request = {1, c.cbAsked, 1, 0};
+        EXPECT_EQ(Out()->DecideBufferSize(&allocator, &request), c.hr) << c.cbAsked;
+        ASSERT_EQ(allocator.m_Requests.size(), 1u);
+        EXPECT_EQ(allocator.m_Requests[0].cbBuffer, c.cbExpected) << c.cbAsked;
+    }
+}
+
 TEST_F(OutputPin, TakesThePeersAllocatorWithItsAlignmentAndPrefix) {
     m_pSink->m_Requirements = {0, 0, 0, 16};  // no alignment asked, a prefix of 16
     m_pSink->m_pOffered = &m_Allocator;
