@@ -37,7 +37,8 @@ public:
     void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
     // Writes the payload with the sample's times in the stream's time base (decode
     // times kept increasing per stream, presentation times never before them).
-    // Throws ToolError on a write failure.
+    // Throws ToolError on a write failure and for a start time the stream's time
+    // base cannot hold.
     void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
     // Writes the trailer, closes the file and renames it to the output.
     void End() override;
@@ -49,7 +50,8 @@ private:
     struct OutputTrack {
         BYTE streamId;
         AVStream* pStream;
-        int64_t lastDts;
+        int64_t lastDts;  // when bHasDts
+        bool bHasDts;
     };
 
     void AddTrack(const MuxTrack& track);
@@ -65,6 +67,11 @@ private:
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
 };
+
+// The length of a sample from tStart to tStop in timeBase: 0 (unknown) when the
+// stop is not after the start, or the span or its value in timeBase does not fit
+// 64 bits.
+int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase);
 
 // The temporary name used for path: ".NAME.PID.part" in the same directory.
 std::string TemporaryPathFor(const std::string& path);

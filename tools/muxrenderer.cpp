@@ -56,6 +56,9 @@ CMuxRenderer::CMuxRenderer(CPacketSink* pSink)
       m_InputPin(this, &m_csFilter),
       m_pSink(pSink) {}
 
+CMuxRenderer::CMuxRenderer(const WCHAR* pName, IUnknown* pUnk, REFCLSID clsid, CPacketSink* pSink)
+    : CBaseFilter(pName, pUnk, &m_csFilter, clsid), m_InputPin(this, &m_csFilter), m_pSink(pSink) {}
+
 CMuxRenderer::~CMuxRenderer() = default;
 
 STDMETHODIMP CMuxRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -77,6 +80,27 @@ STDMETHODIMP CMuxRenderer::Run(REFERENCE_TIME tStart) {
         if (m_bEnded && m_strError.empty() && !m_bCompleteSent) bNotify = m_bCompleteSent = true;
     }
     if (bNotify) NotifyEvent(EC_COMPLETE, S_OK, 0);
+    return hr;
+}
+
+STDMETHODIMP CMuxRenderer::Pause() {
+    {
+        CAutoLock lockFilter(&m_csFilter);
+        if (m_State == State_Stopped) {
+            CAutoLock lock(&m_csReceive);
+            m_bBegun = m_bEnded = m_bCompleteSent = false;
+            m_strError.clear();
+            m_Tracks.clear();
+            m_nPackets = 0;
+        }
+    }
+    return CBaseFilter::Pause();
+}
+
+STDMETHODIMP CMuxRenderer::Stop() {
+    const HRESULT hr = CBaseFilter::Stop();
+    CAutoLock lock(&m_csReceive);
+    RunStoppedLocked();
     return hr;
 }
 

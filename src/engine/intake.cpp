@@ -1,5 +1,6 @@
 // Sample intake: every input sample becomes one packet, queued for the drain
 // (queued mode) or paced and delivered at once (pass-through mode).
+#include <memory>
 #include <new>
 
 #include "base/mediatype.h"
@@ -26,10 +27,25 @@ AM_MEDIA_TYPE* TypeChange(IMediaSample* pSample) {
     return pmt;
 }
 
+bool CarriesTypeChange(IMediaSample* pSample) {
+    AM_MEDIA_TYPE* pmt = TypeChange(pSample);
+    if (!pmt) return false;
+    DeleteMediaType(pmt);
+    return true;
+}
+
 }  // namespace
 
 HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample) {
     CheckLockHeld(&m_csReceive, "CMuxEngine::Receive");
+    const HRESULT hr = TakeSample(pInput, pSample);
+    // The pin's base step has given the input a type change the sample carried;
+    // when the sample is refused after that, the input's next packet carries it.
+    if (hr != S_OK && CarriesTypeChange(pSample)) pInput->SetTypeUnannounced(true);
+    return hr;
+}
+
+HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample) {
     OutgoingPacket out;
     BYTE* pData = nullptr;
     HRESULT hr = pSample->GetPointer(&pData);
@@ -53,10 +69,12 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, O
     // A type change applies before the packet is framed: the packet that brings it
     // is the first one of the new type, as in pass-through mode.
     AM_MEDIA_TYPE* pmt = TypeChange(pSample);
+    if (!pmt && pInput->IsTypeUnannounced()) pmt = pInput->Source()->CopyMediaType();  // a refused sample's change
     if (pmt) {
         // The packets queued so far leave with the description the registry still shows.
         if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(pInput->Source()->Framing().streamId));
         pInput->Source()->TakeMediaType(pmt);  // a failure leaves the format as the analysis left it
+        pInput->Source()->UpdateDescription();
     }
     const MuxFraming framing = pInput->Source()->Framing();
     const size_t cbPacket = PacketLength(out.cbPayload, framing.bTimeBlock);
@@ -80,6 +98,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, O
     }
     pRecord->packetSize = static_cast<LONG>(cbWritten);
     pInput->Append(pRecord);
+    if (pRecord->mediaType) pInput->SetTypeUnannounced(false);
     CountPacked(out.start, out.cbPayload);
     DrainQueues();
     return S_OK;
@@ -87,12 +106,25 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, O
 
 HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out) {
     Pace(pInput, out.start);
-    COutputMediaType type;
+    // Packets this input queued in an earlier queued run go first: its packets keep
+    // their order, and each leaves with a table that describes it.
+    if (pInput->QueueHead()) SendLeftoverQueue(pInput);
+    // A change the sample carries, or one a refused sample left in the format
+    // (in part, when its analysis failed), is registered and leaves with this packet.
+    bool bTypeChange = pInput->IsTypeUnannounced();
     if (AM_MEDIA_TYPE* pmt = TypeChange(pSample)) {
         HRESULT hr = pInput->Source()->TakeMediaType(pmt);
         DeleteMediaType(pmt);
         if (FAILED(hr)) return hr;
-        hr = BuildOutputType(nullptr, nullptr, &type);
+        bTypeChange = true;
+    }
+    COutputMediaType type;
+    if (bTypeChange) {
+        pInput->Source()->UpdateDescription();
+        // The registry may describe other inputs by changes still queued; the table
+        // describes them as their queued packets are framed.
+        std::unique_ptr<TrackInfo> spTrack(CopyTrack(pInput->Source()->Framing().streamId));
+        HRESULT hr = BuildOutputType(pInput, spTrack.get(), &type);
         if (FAILED(hr)) return hr;
         out.pType = &type.Type();
     }
@@ -110,5 +142,6 @@ HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSamp
     CountPacked(out.start, out.cbPayload);
     m_pOutput->Deliver(pOut);
     pOut->Release();
+    if (bTypeChange) pInput->SetTypeUnannounced(false);
     return S_OK;
 }

@@ -203,7 +203,9 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
         // Queued: one stream in start time order, ties to the input listed first.
         uint64_t digest = kFnvBasis;
         for (size_t k = 0; k < got.size(); ++k) {
-            if (k > 0) EXPECT_LE(got[k - 1].tStart, got[k].tStart) << "packet " << k;
+            if (k > 0) {
+                EXPECT_LE(got[k - 1].tStart, got[k].tStart) << "packet " << k;
+            }
             digest = Fnv1a(got[k].bytes, digest);
         }
         EXPECT_EQ(HexOf(digest), kQueuedDigest);

@@ -202,6 +202,49 @@ TEST_F(Mp4Writer, RefusesTracksItCannotWrite) {
 
 }  // namespace
 
+// Durations of samples whose times lie anywhere in the 64-bit range.
+TEST(Mp4WriterTimes, SampleDurationIsZeroWhereTheSpanIsUnknownOrTooLong) {
+    const AVRational video{1, 25};
+    const AVRational fine{1, INT32_MAX};
+    struct Case {
+        REFERENCE_TIME tStart, tStop;
+        AVRational timeBase;
+        int64_t duration;
+    } cases[] = {
+        {0, 400000, video, 1},
+        {-400000, 0, video, 1},
+        {400000, 400000, video, 0},                             // no length
+        {400000, 0, video, 0},                                  // stop before start
+        {0x7000000000000000LL, -0x7000000000000000LL, video, 0},  // a stop time that wrapped
+        {INT64_MIN, INT64_MAX, video, 0},                        // a span beyond the signed range
+        {0, INT64_MAX, fine, 0},                                 // its value in the time base overflows
+        {INT64_MAX - 400000, INT64_MAX, video, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SampleDuration(c.tStart, c.tStop, c.timeBase), c.duration) << c.tStart << " .. " << c.tStop;
+}
+
+TEST_F(Mp4Writer, StopTimeThatWrappedIsWrittenWithoutDuration) {
+    std::vector<MuxTrack> tracks = Tracks();
+    tracks.resize(1);
+    {
+        CMp4Writer writer(output);
+        writer.Begin({}, tracks);
+        const BYTE payload[4] = {0x00, 0x00, 0x01, 0xB6};
+        MuxPacketView view;
+        view.streamId = 1;
+        view.pPayload = payload;
+        view.cbPayload = sizeof(payload);
+        MuxSampleInfo info;
+        info.bHasTime = true;
+        info.tStart = 0x7000000000000000LL;
+        info.tStop = -0x7000000000000000LL;
+        writer.Packet(tracks[0], view, info);
+        writer.End();
+    }
+    EXPECT_TRUE(Exists(output));
+}
+
 namespace {
 
 // Video frames in decode order with their presentation times, as a B-frame

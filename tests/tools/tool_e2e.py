@@ -446,6 +446,8 @@ class Case:
         check(r.returncode == 0 and r.stdout.startswith("usage: tesselmux"), "help: " + r.stdout[:80])
         for option in ("-o", "--pass-through", "--inspect", "--json", "-q", "--version", "--help"):
             check(option in r.stdout, "help lacks " + option)
+        for words in ("Timestamps:", "Tags:"):
+            check(words in r.stdout, "help does not say how it treats " + words)
         r = self.tesselmux("--version")
         check(r.returncode == 0 and r.stdout.startswith("tesselmux ") and len(r.stdout.strip()) > 10,
               "version: %r" % r.stdout)
