@@ -11,8 +11,12 @@ CNullRendererPin::CNullRendererPin(CNullRenderer* pRenderer, CCritSec* pLock, HR
 STDMETHODIMP CNullRendererPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
-    m_pRenderer->m_cbReceived += pSample->GetActualDataLength();
-    ++m_pRenderer->m_nReceived;
+    // The multiplexer delivers one sample at a time (under its receive lock), so
+    // the counts need no read-modify-write; they are atomic only to be read by others.
+    auto& cb = m_pRenderer->m_cbReceived;
+    auto& n = m_pRenderer->m_nReceived;
+    cb.store(cb.load(std::memory_order_relaxed) + pSample->GetActualDataLength(), std::memory_order_relaxed);
+    n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return S_OK;
 }
 

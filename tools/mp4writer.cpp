@@ -145,8 +145,8 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     if (!m_bHeaderWritten || !pTrack) throw ToolError("packet for track " + std::to_string(track.streamId) +
                                                       " which the MP4 header does not hold");
     // The payload is written straight from the renderer's sample: a packet that
-    // borrows the bytes (no reference-counted buffer), written at once without
-    // libavformat's interleaving queue, since the multiplexer has ordered them.
+    // borrows the bytes (no reference-counted buffer), written at once unless the
+    // packets need libavformat's interleaving queue (which copies them).
     AVPacket* pPacket = av_packet_alloc();
     if (!pPacket) throw ToolError("out of memory");
     pPacket->data = const_cast<uint8_t*>(packet.pPayload);
@@ -172,7 +172,8 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     pTrack->lastDts = dts;
     pTrack->bHasDts = true;
     TakeLibavError();
-    const int result = av_write_frame(m_pContext, pPacket);
+    const int result = m_bInterleaved ? av_interleaved_write_frame(m_pContext, pPacket)
+                                      : av_write_frame(m_pContext, pPacket);
     av_packet_free(&pPacket);
     if (result < 0) Fail("cannot write " + m_strPath, result);
 }

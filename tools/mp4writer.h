@@ -30,6 +30,12 @@ public:
     // Tags for the file and, in track table order, for each track (fewer lists
     // than tracks leave the rest untagged). Before Begin.
     void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
+    // Packets may come in another order than their decode times across streams (the
+    // multiplexer's pass-through mode sends them as the inputs deliver them): they
+    // go through libavformat's interleaving queue (a copy each), so that the file's
+    // layout does not depend on thread timing. Off by default: the multiplexer's
+    // queued mode has ordered them, and each is written at once from the sample.
+    void SetInterleaved(bool bInterleaved) { m_bInterleaved = bInterleaved; }
     // Makes one MP4 stream per track and writes the header. Throws ToolError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
     // names no layer, or a header libavformat refuses (with the reason it logged,
@@ -66,6 +72,7 @@ private:
     std::vector<MetadataTags> m_TrackTags;
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
+    bool m_bInterleaved = false;
 };
 
 // The length of a sample from tStart to tStop in timeBase: 0 (unknown) when the

@@ -190,8 +190,6 @@ const AMOVIESETUP_FILTER* CBaseFilter::GetSetupData() { return nullptr; }
 
 bool CBaseFilter::IsActive() const { return m_State != State_Stopped; }
 
-bool CBaseFilter::IsStopped() const { return m_State == State_Stopped; }
-
 HRESULT CBaseFilter::NotifyEvent(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
     IMediaEventSink* pSink = m_pSink;
     if (!pSink) return E_NOTIMPL;

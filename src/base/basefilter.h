@@ -69,7 +69,7 @@ public:
     virtual const AMOVIESETUP_FILTER* GetSetupData();
 
     bool IsActive() const;
-    bool IsStopped() const;
+    bool IsStopped() const { return m_State == State_Stopped; }
     FILTER_STATE State() const { return m_State; }
     CCritSec* pStateLock() const { return m_pLock; }
     IFilterGraph* GetFilterGraph() const { return m_pGraph; }

@@ -48,13 +48,21 @@ STDMETHODIMP CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* /*pPr
 
 HRESULT CBaseInputPin::CheckStreaming() {
     if (!IsConnected()) return VFW_E_NOT_CONNECTED;
-    if (IsStopped()) return VFW_E_WRONG_STATE;
-    if (m_bFlushing) return S_FALSE;
-    if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
+    if (m_pFilter->IsStopped()) return VFW_E_WRONG_STATE;
+    if (m_bFlushing.load(std::memory_order_relaxed)) return S_FALSE;
+    if (m_bRunTimeError.load(std::memory_order_relaxed)) return VFW_E_RUNTIME_ERROR;
     return S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
+    AM_MEDIA_TYPE* pmt = nullptr;
+    HRESULT hr = ReceiveStep(pSample, &pmt);
+    DeleteMediaType(pmt);
+    return hr;
+}
+
+HRESULT CBaseInputPin::ReceiveStep(IMediaSample* pSample, AM_MEDIA_TYPE** ppmt) {
+    *ppmt = nullptr;
     if (!pSample) return E_POINTER;
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
@@ -71,7 +79,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     // The pin takes the new type; what a failure to set it means is for the
     // derived pin's own handling of the sample to decide.
     SetMediaType(pcmt);
-    DeleteMediaType(pmt);
+    *ppmt = pmt;
     return S_OK;
 }
 

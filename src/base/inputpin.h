@@ -31,6 +31,10 @@ public:
     // accepted: SetMediaType with it, its result not used). S_OK when the sample
     // may be taken.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
+    // The same base step, asking the sample for its media type once for the caller
+    // too: on S_OK *ppmt is the sample's media type change (the caller's, to free
+    // with DeleteMediaType) or null when it carries none; otherwise null.
+    HRESULT ReceiveStep(IMediaSample* pSample, AM_MEDIA_TYPE** ppmt);
     // Receive for each sample in turn, stopping at the first result other than S_OK.
     STDMETHODIMP ReceiveMultiple(IMediaSample** pSamples, LONG nSamples, LONG* nSamplesProcessed) override;
     // S_FALSE only when every connected output pin of the filter delivers to a pin

@@ -20,26 +20,28 @@ STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CMediaSample::AddRef() { return static_cast<ULONG>(++m_cRef); }
+// Taking a reference needs no ordering; letting one go orders this holder's
+// writes before the sample's return to its allocator.
+STDMETHODIMP_(ULONG) CMediaSample::AddRef() {
+    return static_cast<ULONG>(m_cRef.fetch_add(1, std::memory_order_relaxed) + 1);
+}
 
 STDMETHODIMP_(ULONG) CMediaSample::Release() {
-    LONG cRef = --m_cRef;
-    if (cRef == 0) {
-        DeleteMediaType(m_pMediaType);
-        m_pMediaType = nullptr;
-        m_dwFlags = 0;
-        m_pAllocator->ReleaseBuffer(this);
-    }
+    // A count of 1 seen by a holder is its own reference alone: no other thread can
+    // take one, so the count drops without a read-modify-write. The acquire orders
+    // the other holders' earlier releases before the sample goes back.
+    LONG cRef = 0;
+    if (m_cRef.load(std::memory_order_acquire) == 1)
+        m_cRef.store(0, std::memory_order_relaxed);
+    else
+        cRef = m_cRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (cRef == 0) m_pAllocator->ReturnSample(this);
     return static_cast<ULONG>(cRef);
 }
 
-void CMediaSample::ResetProperties() {
+void CMediaSample::ForgetMediaType() {
     DeleteMediaType(m_pMediaType);
     m_pMediaType = nullptr;
-    m_dwFlags = 0;
-    m_tStart = m_tEnd = 0;
-    m_llMediaStart = m_llMediaEnd = 0;
-    m_lActual = m_cbBuffer;
 }
 
 void CMediaSample::SetFlag(DWORD dwFlag, BOOL bSet) {

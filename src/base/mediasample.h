@@ -19,7 +19,8 @@ public:
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override;
-    // At 0 the sample forgets its properties and returns to its allocator.
+    // At 0 the sample returns to its allocator, which makes it forget its
+    // properties. The last holder lets go without a read-modify-write.
     STDMETHODIMP_(ULONG) Release() override;
 
     STDMETHODIMP GetPointer(BYTE** ppBuffer) override;
@@ -48,11 +49,17 @@ public:
     STDMETHODIMP SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
 
     // Forgets times, flags and media type and sets the valid length to the buffer
-    // size; the allocator calls it before handing the sample out.
-    void ResetProperties();
-    void SetReference(LONG cRef) { m_cRef = cRef; }
+    // size; the allocator calls it when the sample comes back, while no one holds it.
+    void ResetProperties() {
+        if (m_pMediaType) ForgetMediaType();
+        m_dwFlags = 0;
+        m_lActual = m_cbBuffer;
+    }
+    // The allocator's lock (or the hand-over to the caller) orders it.
+    void SetReference(LONG cRef) { m_cRef.store(cRef, std::memory_order_relaxed); }
 
 private:
+    friend class CMemAllocator;
     enum : DWORD {
         kSyncPoint = 0x1,
         kPreroll = 0x2,
@@ -62,6 +69,7 @@ private:
         kMediaTimeValid = 0x20
     };
     void SetFlag(DWORD dwFlag, BOOL bSet);
+    void ForgetMediaType();
 
     CMemAllocator* m_pAllocator;
     BYTE* m_pBuffer;
@@ -74,4 +82,8 @@ private:
     LONGLONG m_llMediaEnd = 0;
     AM_MEDIA_TYPE* m_pMediaType = nullptr;  // owned
     std::atomic<LONG> m_cRef{0};
+    // The allocator's free list, under the allocator's lock: the next free sample
+    // and whether this one is on the list.
+    CMediaSample* m_pNextFree = nullptr;
+    bool m_bFree = false;
 };

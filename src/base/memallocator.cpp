@@ -17,8 +17,30 @@ const LONGLONG kMaxBlock = 0x7FFFFFFF;
 }  // namespace
 
 CMemAllocator::CMemAllocator(const WCHAR* pName, IUnknown* pUnk, HRESULT* phr)
-    : CUnknown(pName ? pName : L"CMemAllocator", pUnk) {
+    : CUnknown(pName ? pName : L"CMemAllocator", pUnk), m_bAggregated(pUnk != nullptr) {
     if (phr && !m_evFree.IsValid()) *phr = E_OUTOFMEMORY;
+}
+
+STDMETHODIMP_(ULONG) CMemAllocator::NonDelegatingAddRef() {
+    const LONG cRef = m_cRef.fetch_add(1, std::memory_order_relaxed) + 1;
+    return static_cast<ULONG>(cRef + m_lOutstanding.load(std::memory_order_relaxed));
+}
+
+STDMETHODIMP_(ULONG) CMemAllocator::NonDelegatingRelease() {
+    const LONG cRef = m_cRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (cRef != 0) return static_cast<ULONG>(cRef + m_lOutstanding.load(std::memory_order_relaxed));
+    {
+        CSpinAutoLock lock(&m_lock);
+        const LONG nOut = m_lOutstanding.load(std::memory_order_relaxed);
+        if (nOut > 0) {
+            m_bOrphaned = true;  // the last sample to come back deletes the allocator
+            return static_cast<ULONG>(nOut);
+        }
+    }
+    // Guard against a re-entrant release during destruction.
+    m_cRef.store(1, std::memory_order_relaxed);
+    delete this;
+    return 0;
 }
 
 CMemAllocator::~CMemAllocator() {
@@ -34,7 +56,7 @@ STDMETHODIMP CMemAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) {
     if (!pRequest || !pActual) return E_POINTER;
-    CAutoLock lock(&m_csAllocator);
+    CSpinAutoLock lock(&m_lock);
     if (m_bCommitted) return VFW_E_ALREADY_COMMITTED;
     if (!AllSamplesFree()) return VFW_E_BUFFERS_OUTSTANDING;
     LONG align = pRequest->cbAlign;
@@ -58,7 +80,7 @@ STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCA
 
 STDMETHODIMP CMemAllocator::GetProperties(ALLOCATOR_PROPERTIES* pProps) {
     if (!pProps) return E_POINTER;
-    CAutoLock lock(&m_csAllocator);
+    CSpinAutoLock lock(&m_lock);
     pProps->cBuffers = m_lCount;
     pProps->cbBuffer = m_lSize;
     pProps->cbAlign = m_lAlignment;
@@ -87,7 +109,7 @@ HRESULT CMemAllocator::AllocateMemory() {
             return E_OUTOFMEMORY;
         }
         m_Samples.push_back(pSample);
-        m_FreeSamples.push_back(pSample);
+        PushFree(pSample);
     }
     return S_OK;
 }
@@ -95,14 +117,15 @@ HRESULT CMemAllocator::AllocateMemory() {
 void CMemAllocator::FreeMemory() {
     for (CMediaSample* pSample : m_Samples) delete pSample;
     m_Samples.clear();
-    m_FreeSamples.clear();
+    m_pFree = nullptr;
+    m_lFree = 0;
     std::free(m_pMemory);
     m_pMemory = nullptr;
     m_bDecommitInProgress = false;
 }
 
 STDMETHODIMP CMemAllocator::Commit() {
-    CAutoLock lock(&m_csAllocator);
+    CSpinAutoLock lock(&m_lock);
     if (m_bCommitted) return S_OK;
     if (m_bDecommitInProgress) {
         // Samples are still out: keep the buffers that exist.
@@ -120,7 +143,7 @@ STDMETHODIMP CMemAllocator::Commit() {
 }
 
 STDMETHODIMP CMemAllocator::Decommit() {
-    CAutoLock lock(&m_csAllocator);
+    CSpinAutoLock lock(&m_lock);
     if (!m_bCommitted) return S_OK;
     m_bCommitted = false;
     if (AllSamplesFree())
@@ -138,48 +161,92 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* /
     CMediaSample* pSample = nullptr;
     for (;;) {
         {
-            CAutoLock lock(&m_csAllocator);
+            CSpinAutoLock lock(&m_lock);
             if (!m_bCommitted) {
                 // Pass the wake-up on to the next waiter, if any.
                 if (m_lWaiting > 0) m_evFree.Set();
                 return VFW_E_NOT_COMMITTED;
             }
-            if (!m_FreeSamples.empty()) {
-                pSample = m_FreeSamples.back();
-                m_FreeSamples.pop_back();
-                if (m_lWaiting > 0 && !m_FreeSamples.empty()) m_evFree.Set();
-                pSample->ResetProperties();
-                pSample->SetReference(1);
+            pSample = PopFree();
+            if (pSample) {
+                if (m_lWaiting > 0 && m_pFree) m_evFree.Set();
                 // An outstanding sample keeps its allocator alive.
-                AddRef();
+                if (!m_bAggregated)
+                    m_lOutstanding.store(m_lOutstanding.load(std::memory_order_relaxed) + 1,
+                                         std::memory_order_relaxed);
                 break;
             }
             if (dwFlags & AM_GBF_NOWAIT) return VFW_E_TIMEOUT;
             ++m_lWaiting;
         }
         m_evFree.Wait(INFINITE);
-        CAutoLock lock(&m_csAllocator);
+        CSpinAutoLock lock(&m_lock);
         --m_lWaiting;
     }
+    // The sample is the caller's alone from here on; its properties were forgotten
+    // when it came back.
+    if (m_bAggregated) GetOwner()->AddRef();
+    pSample->SetReference(1);
     *ppBuffer = pSample;
     return S_OK;
 }
 
 STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
     if (!pBuffer) return E_POINTER;
+    bool bDelete = false;
     {
-        CAutoLock lock(&m_csAllocator);
-        CMediaSample* pSample = static_cast<CMediaSample*>(pBuffer);
-        bool bOurs = std::find(m_Samples.begin(), m_Samples.end(), pSample) != m_Samples.end();
-        bool bFree = std::find(m_FreeSamples.begin(), m_FreeSamples.end(), pSample) != m_FreeSamples.end();
-        if (!bOurs || bFree) return E_INVALIDARG;
-        m_FreeSamples.push_back(pSample);
-        if (m_lWaiting > 0) m_evFree.Set();
-        if (m_bDecommitInProgress && AllSamplesFree()) FreeMemory();
+        CSpinAutoLock lock(&m_lock);
+        // Compared as pointers: a foreign sample is never looked into.
+        auto ours = std::find(m_Samples.begin(), m_Samples.end(), pBuffer);
+        if (ours == m_Samples.end() || (*ours)->m_bFree) return E_INVALIDARG;
+        bDelete = TakeBack(*ours);
     }
-    // The reference that GetBuffer took for the sample; may delete this allocator.
-    Release();
+    DropSampleReference(bDelete);
     return S_OK;
+}
+
+void CMemAllocator::ReturnSample(CMediaSample* pSample) {
+    bool bDelete = false;
+    {
+        CSpinAutoLock lock(&m_lock);
+        bDelete = TakeBack(pSample);
+    }
+    DropSampleReference(bDelete);
+}
+
+CMediaSample* CMemAllocator::PopFree() {
+    CMediaSample* pSample = m_pFree;
+    if (!pSample) return nullptr;
+    m_pFree = pSample->m_pNextFree;
+    pSample->m_pNextFree = nullptr;
+    pSample->m_bFree = false;
+    --m_lFree;
+    return pSample;
+}
+
+void CMemAllocator::PushFree(CMediaSample* pSample) {
+    pSample->m_pNextFree = m_pFree;
+    pSample->m_bFree = true;
+    m_pFree = pSample;
+    ++m_lFree;
+}
+
+bool CMemAllocator::TakeBack(CMediaSample* pSample) {
+    pSample->ResetProperties();
+    PushFree(pSample);
+    if (m_lWaiting > 0) m_evFree.Set();
+    if (m_bDecommitInProgress && AllSamplesFree()) FreeMemory();
+    if (m_bAggregated) return false;
+    const LONG nOut = m_lOutstanding.load(std::memory_order_relaxed) - 1;
+    m_lOutstanding.store(nOut, std::memory_order_relaxed);
+    return nOut == 0 && m_bOrphaned;
+}
+
+void CMemAllocator::DropSampleReference(bool bDelete) {
+    if (m_bAggregated)
+        GetOwner()->Release();  // may delete this allocator
+    else if (bDelete)
+        delete this;
 }
 
 HRESULT CreateMemAllocator(IUnknown* pUnkOuter, REFIID riid, void** ppv) {

@@ -3,8 +3,10 @@
 // CreateMemAllocator makes one as a COM object (CLSID_MemoryAllocator natively).
 #pragma once
 
+#include <atomic>
 #include <vector>
 
+#include "base/spinlock.h"
 #include "base/unknown.h"
 #include "platform/sync.h"
 
@@ -17,6 +19,13 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    // Every sample out counts as one reference on the allocator (on its outer
+    // unknown when aggregated), so the allocator outlives its last sample. Without
+    // an outer unknown the samples are counted apart from the COM references, under
+    // the allocator's lock, rather than by an AddRef and a Release per buffer: the
+    // counts returned are the sum of both, and the object goes when both are 0.
+    STDMETHODIMP_(ULONG) NonDelegatingAddRef() override;
+    STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
 
     // Only while decommitted (VFW_E_ALREADY_COMMITTED) and with no sample out
     // (VFW_E_BUFFERS_OUTSTANDING). cbAlign must be a power of two (VFW_E_BADALIGN);
@@ -39,11 +48,25 @@ public:
     STDMETHODIMP ReleaseBuffer(IMediaSample* pBuffer) override;
 
 private:
+    friend class CMediaSample;
+    // Takes back one of this allocator's samples whose last reference went: the
+    // sample's own Release calls it. May delete the allocator (see
+    // NonDelegatingRelease) and, while a decommit is pending, the samples.
+    void ReturnSample(CMediaSample* pSample);
+    // With m_lock held: puts the sample (its properties forgotten) back on the free
+    // list, wakes a waiter, ends a pending decommit, counts the sample in. True when
+    // the allocator is to be deleted (orphaned and nothing out).
+    bool TakeBack(CMediaSample* pSample);
+    // With m_lock held: the free list's top, taken off it (null when empty).
+    CMediaSample* PopFree();
+    void PushFree(CMediaSample* pSample);
+    // Without the lock: lets go of the reference a sample held.
+    void DropSampleReference(bool bDelete);
     void FreeMemory();
     HRESULT AllocateMemory();
-    bool AllSamplesFree() const { return m_FreeSamples.size() == m_Samples.size(); }
+    bool AllSamplesFree() const { return static_cast<size_t>(m_lFree) == m_Samples.size(); }
 
-    CCritSec m_csAllocator;
+    CSpinLock m_lock;  // guards everything below but the event; nothing waits while holding it
     CEvent m_evFree;  // set when a buffer comes back or on Decommit, while waiters exist
     LONG m_lCount = 0;
     LONG m_lSize = 0;
@@ -54,7 +77,11 @@ private:
     LONG m_lWaiting = 0;
     BYTE* m_pMemory = nullptr;  // the raw block, owned
     std::vector<CMediaSample*> m_Samples;      // every sample, owned
-    std::vector<CMediaSample*> m_FreeSamples;  // those not handed out
+    CMediaSample* m_pFree = nullptr;           // those not handed out, linked through the samples
+    LONG m_lFree = 0;                          // how many are on that list
+    const bool m_bAggregated;                  // samples hold the outer unknown instead
+    std::atomic<LONG> m_lOutstanding{0};       // samples out (not aggregated); written under m_lock
+    bool m_bOrphaned = false;                  // no COM reference left; the last sample back deletes
 };
 
 // Creates a CMemAllocator: CLASS_E_NOAGGREGATION for an outer unknown with an

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "stream/muxstreamtypes.h"
@@ -150,6 +151,45 @@ TEST_F(Mp4Writer, EachMpegAudioLayer) {
         EXPECT_EQ(pContext->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
         EXPECT_EQ(pContext->streams[0]->codecpar->ch_layout.nb_channels, 2);
         avformat_close_input(&pContext);
+        std::remove(output.c_str());
+    }
+}
+
+// The streams in the order the file holds their packets.
+std::vector<int> StreamsByFilePosition(const std::string& path) {
+    AVFormatContext* pContext = nullptr;
+    if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) != 0) return {};
+    std::vector<std::pair<int64_t, int>> packets;
+    AVPacket* pPacket = av_packet_alloc();
+    while (av_read_frame(pContext, pPacket) >= 0) {
+        packets.emplace_back(pPacket->pos, pPacket->stream_index);
+        av_packet_unref(pPacket);
+    }
+    av_packet_free(&pPacket);
+    avformat_close_input(&pContext);
+    std::sort(packets.begin(), packets.end());
+    std::vector<int> streams;
+    for (const auto& packet : packets) streams.push_back(packet.second);
+    return streams;
+}
+
+// Video at 0, 40 and 80 ms comes before audio at 0 and 26 ms: written as it comes,
+// or interleaved by decode time (ties: the lower stream first).
+TEST_F(Mp4Writer, InterleavedOrdersPacketsByDecodeTime) {
+    const struct {
+        bool bInterleaved;
+        std::vector<int> streams;
+    } cases[] = {{false, {0, 0, 0, 1, 1}}, {true, {0, 1, 1, 0, 0}}};
+    for (const auto& c : cases) {
+        const std::vector<MuxTrack> tracks = Tracks();
+        {
+            CMp4Writer writer(output);
+            writer.SetInterleaved(c.bInterleaved);
+            writer.Begin({}, tracks);
+            WritePackets(writer, tracks);
+            writer.End();
+        }
+        EXPECT_EQ(StreamsByFilePosition(output), c.streams) << "interleaved " << c.bInterleaved;
         std::remove(output.c_str());
     }
 }

@@ -11,6 +11,7 @@
 #include "testsource.h"
 #include "tools/comptr.h"
 #include "tools/muxrenderer.h"
+#include "tools/presentationtime.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -153,6 +154,41 @@ TEST_F(MuxRenderer, MediaTimeGivesThePresentationTime) {
     EXPECT_TRUE(sink.packets[0].bHasPresentationTime);
     EXPECT_EQ(sink.packets[0].tPresentation, 0);
     EXPECT_FALSE(sink.packets[1].bHasPresentationTime);
+}
+
+// An offset whose sum with the start does not fit a REFERENCE_TIME gives no
+// presentation time: the packet is presented at its start (the stream-reader
+// fuzz target found the signed overflow).
+TEST(PresentationTimeOf, SumOrNoneWhereItDoesNotFit) {
+    const REFERENCE_TIME kMax = INT64_MAX, kMin = INT64_MIN;
+    struct Case {
+        REFERENCE_TIME tStart;
+        LONGLONG tOffset;
+        bool bFits;
+        REFERENCE_TIME tPresentation;
+    } cases[] = {
+        {-400000, 400000, true, 0},
+        {kMax - 1, 1, true, kMax},
+        {kMin + 1, -1, true, kMin},
+        {kMax, 1, false, 7},
+        {kMin, -1, false, 7},
+        {-4810621493732098755LL, -4810621493732098755LL, false, 7},
+    };
+    for (const Case& c : cases) {
+        REFERENCE_TIME t = 7;
+        EXPECT_EQ(PresentationTime(c.tStart, c.tOffset, &t), c.bFits) << c.tStart << " + " << c.tOffset;
+        EXPECT_EQ(t, c.tPresentation) << c.tStart << " + " << c.tOffset;
+    }
+}
+
+TEST_F(MuxRenderer, OffsetBeyondTheTimeRangeGivesNoPresentationTime) {
+    TestSample s = Packet(1, false, 25000, INT64_MAX - 10, {0x00, 0x00, 0x01, 0xB6});
+    s.bHasMediaTime = true;
+    s.llMediaStart = s.llMediaStop = 400000;
+    source->SetSamples({s});
+    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+    ASSERT_EQ(sink.packets.size(), 1u);
+    EXPECT_FALSE(sink.packets[0].bHasPresentationTime);
 }
 
 // The renderer asks for one buffer that holds its largest packet; without a size

@@ -35,7 +35,7 @@ def packets(path):
 
 
 def complete(graph, tool, media, work):
-    for name in (SAMPLE, "xvid.avi", "both.avi", "mpeg4.mp4"):
+    for name in (SAMPLE, "xvid.avi", "both.avi", "mpeg4.mp4", "bframes.mkv"):
         path = name if os.path.isabs(name) else os.path.join(media, name)
         folder = os.path.join(work, os.path.basename(name))
         os.mkdir(folder)
@@ -59,7 +59,8 @@ def complete(graph, tool, media, work):
         if filecmp.cmp(out, by_tool, shallow=False):
             bytes_note = "byte-identical"
         elif tags != tool_tags:
-            bytes_note = "differ in bytes: the tool's has the input's stream tags %s" % tool_tags
+            missing = [sorted(set(want) - set(got)) for got, want in zip(tags, tool_tags)]
+            bytes_note = "differ in bytes: the tool's copies the input's stream tags %s" % missing
         else:
             bytes_note = "differ in bytes"
         print("%s: complete; the same streams and packets as tesselmux.exe, files %s" %
