@@ -18,7 +18,7 @@
 #include "comref.h"
 #include "filter/muxinterfaces.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/filesource.h"
 #include "tools/libav.h"
 #include "tools/sourcemediatype.h"

@@ -15,7 +15,7 @@
 
 #include "host/host.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
