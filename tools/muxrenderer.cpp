@@ -3,7 +3,8 @@
 
 #include <exception>
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
+#include "tools/presentationtime.h"
 #include "tools/toolerror.h"
 #include "tools/toolguids.h"
 
@@ -160,10 +161,8 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
     if (hrTime == VFW_S_NO_STOP_TIME) info.tStop = info.tStart;
     info.bSyncPoint = pSample->IsSyncPoint() == S_OK;
     LONGLONG tOffset = 0;
-    if (info.bHasTime && pSample->GetMediaTime(&tOffset, &tOffset) == S_OK) {
-        info.bHasPresentationTime = true;
-        info.tPresentation = info.tStart + tOffset;
-    }
+    if (info.bHasTime && pSample->GetMediaTime(&tOffset, &tOffset) == S_OK)
+        info.bHasPresentationTime = PresentationTime(info.tStart, tOffset, &info.tPresentation);
     info.cbPacket = static_cast<size_t>(cb);
     if (cb < 2) throw ToolError("the multiplexer sent a packet of " + std::to_string(cb) + " bytes");
     const MuxTrack* pTrack = FindTrack(m_Tracks, pData[0]);
@@ -171,6 +170,9 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
                                  ", which its track table does not hold");
     MuxPacketView view;
     SplitMuxPacket(pData, info.cbPacket, pTrack->rate, info.tStart, &view);
+    if (view.reserved != 0)
+        throw ToolError("the multiplexer sent a packet of stream " + std::to_string(view.streamId) +
+                        " whose reserved byte is " + std::to_string(view.reserved) + ", not 0");
     m_pSink->Packet(*pTrack, view, info);
     ++m_nPackets;
 }

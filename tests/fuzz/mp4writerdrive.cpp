@@ -3,9 +3,10 @@
 
 #include "tools/libav.h"
 #include "tools/mp4writer.h"
-#include "tools/muxpacket.h"
+#include "stream/packetreader.h"
+#include "tools/presentationtime.h"
 #include "tools/toolerror.h"
-#include "tools/tracktable.h"
+#include "stream/tracktablereader.h"
 
 bool DriveMp4Writer(const std::string& path, const std::vector<BYTE>& block, const std::vector<DrivenSample>& samples) {
     std::vector<MuxTrack> tracks;
@@ -22,6 +23,8 @@ bool DriveMp4Writer(const std::string& path, const std::vector<BYTE>& block, con
             info.bHasTime = s.bHasTime;
             info.tStart = s.bHasTime ? s.tStart : 0;
             info.tStop = s.bHasTime ? s.tStop : 0;
+            if (s.bHasTime && s.bHasMediaTime)
+                info.bHasPresentationTime = PresentationTime(info.tStart, s.tOffset, &info.tPresentation);
             info.bSyncPoint = s.bSyncPoint;
             info.cbPacket = s.packet.size();
             MuxPacketView view;

@@ -1,6 +1,7 @@
 // The tool's MP4 output path as its renderer drives it, for the stream-reader
 // fuzz target: the track table block parsed, the writer begun with its tracks,
-// each packet split with its track and written with its sample's times, then the
+// each packet split with its track and written with its sample's times (the
+// presentation time from the media time's offset, as the renderer takes it), then the
 // file ended. Failures the tool reports (ToolError) end the drive; anything else
 // (a crash, a sanitizer report) is a finding.
 #pragma once
@@ -16,6 +17,8 @@ struct DrivenSample {
     REFERENCE_TIME tStart = 0;
     REFERENCE_TIME tStop = 0;
     bool bSyncPoint = false;
+    bool bHasMediaTime = false;  // the media time carries the composition offset
+    LONGLONG tOffset = 0;
 };
 
 // Writes to path (its temporary file beside it); true when the file was ended

@@ -46,6 +46,8 @@ public:
     }
     // The input's packets still queued are gone (its end of flush).
     void Flushed(size_t input) { m_Queued[input].clear(); }
+    // The input's n oldest queued packets are lost (no output buffer to be had).
+    void Lost(size_t input, size_t n) { m_Queued[input].erase(m_Queued[input].begin(), m_Queued[input].begin() + n); }
     size_t Queued(size_t input) const { return m_Queued[input].size(); }
     size_t Direct(size_t input) const { return m_Direct[input].size(); }
     // Checks the samples the renderer received since the last call.

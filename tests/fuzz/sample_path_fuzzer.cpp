@@ -3,10 +3,13 @@
 // (each with a media type from the data; an input that refuses it stays out) and
 // a test renderer on its output, then plays a series of steps in queued or
 // pass-through mode: samples of arbitrary sizes and times, some carrying a media
-// type change, ends of stream, flushes, pauses and restarts in either mode. The
+// type change, ends of stream, flushes, pauses and restarts in either mode, and
+// spells without output buffers (the output allocator decommitted). The
 // run ends in queued mode with an end of stream on every input, so that every
-// accepted sample must have come out. Every sample the renderer received is
-// checked by COutputCheck (see outputcheck.h); a violation aborts.
+// accepted sample must have come out but those lost while no buffer could be had.
+// Every sample the renderer received is checked by COutputCheck (see
+// outputcheck.h), and after every step each input's queue must hold exactly its
+// accepted samples that have not come out; a violation aborts.
 //
 // The target runs on one thread, so nothing can end a timed wait early: the
 // pacing step of pass-through mode would only sleep out its time-out. The link
@@ -22,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/queuedsample.h"
 #include "fuzzmediatype.h"
 #include "muxharness.h"
 #include "outputcheck.h"
@@ -108,7 +112,7 @@ private:
 
     void Step() {
         const size_t i = m_fdp.ConsumeIntegralInRange<size_t>(0, m_Inputs.size() - 1);
-        switch (m_fdp.ConsumeIntegralInRange(0, 15)) {
+        switch (m_fdp.ConsumeIntegralInRange(0, 16)) {
         case 11:
             Trace("end of stream on input %zu\n", i);
             m_Harness.SendEndOfStream(m_Inputs[i].feed);
@@ -117,9 +121,31 @@ private:
         case 13: Restart(m_fdp.ConsumeBool() ? !m_bQueued : m_bQueued); Trace("restart, queued %d\n", m_bQueued); break;
         case 14: PauseOrRun(); Trace("paused %d\n", m_bPaused); break;
         case 15: Send(i, true); break;
+        case 16: SetCommitted(m_bDecommitted); Trace("output allocator committed %d\n", !m_bDecommitted); break;
         default: Send(i, false); break;
         }
         m_Check.Take(*m_Harness.Renderer());
+        CheckQueues();
+    }
+
+    // Every input's queue holds its accepted samples that have not come out; while
+    // no output buffer can be had, those that left the queue are lost.
+    void CheckQueues() {
+        for (size_t i = 0; i < m_Inputs.size(); ++i) {
+            size_t n = 0;
+            for (const QueuedSample* p = m_Inputs[i].pPin->QueueHead(); p; p = p->next) ++n;
+            CheckInvariant(n <= m_Check.Queued(i), "the queue holds only accepted samples");
+            if (m_bDecommitted) m_Check.Lost(i, m_Check.Queued(i) - n);
+            CheckInvariant(n == m_Check.Queued(i), "a queued sample leaves the queue only to be sent");
+        }
+    }
+
+    void SetCommitted(bool bCommit) {
+        IMemAllocator* pAlloc = nullptr;
+        Require(m_Harness.Renderer()->InputPin()->GetAllocator(&pAlloc) == S_OK);
+        Require(SUCCEEDED(bCommit ? pAlloc->Commit() : pAlloc->Decommit()));
+        pAlloc->Release();
+        m_bDecommitted = !bCommit;
     }
 
     REFERENCE_TIME NextStart(Input& input) {
@@ -211,6 +237,7 @@ private:
         Require(SUCCEEDED(m_Harness.SetPassThrough(!m_bQueued)));
         Require(SUCCEEDED(m_Harness.Run()));
         m_bPaused = false;
+        m_bDecommitted = false;  // running again commits the allocator
         m_Check.BeginRun(OrderChecked());
     }
 
@@ -238,6 +265,7 @@ private:
     bool m_bDisordered = false;
     bool m_bQueued = true;
     bool m_bPaused = false;
+    bool m_bDecommitted = false;
 };
 
 }  // namespace

@@ -125,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                            fdp.ConsumeIntegralInRange<uint64_t>(0, 10000000));
         s.bHasTime = fdp.ConsumeIntegralInRange(0, 15) != 0;
         s.bSyncPoint = fdp.ConsumeBool();
+        s.bHasMediaTime = fdp.ConsumeBool();
+        if (s.bHasMediaTime)
+            s.tOffset = fdp.ConsumeBool() ? fdp.ConsumeIntegral<int64_t>() : fdp.ConsumeIntegralInRange<int64_t>(-10000000, 10000000);
         const bool bPlant = fdp.ConsumeBool();
         const size_t track = fdp.ConsumeIntegralInRange<size_t>(0, 3);
         s.packet = fdp.ConsumeBytes<BYTE>(fdp.ConsumeIntegralInRange<size_t>(0, 300));
