@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/toolerror.h"
 #include "tools/toolguids.h"
 

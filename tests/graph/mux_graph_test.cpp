@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <map>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "graphrun.h"
 #include "input/inputformat.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
 #include "testmediatypes.h"

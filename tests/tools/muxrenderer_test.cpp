@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
 #include "testsource.h"
