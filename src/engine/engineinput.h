@@ -30,8 +30,14 @@ public:
     // The queue; caller holds the receive lock. Append takes ownership.
     QueuedSample* QueueHead() const { return m_pQueueHead; }
     void Append(QueuedSample* pSample);
-    // Takes the oldest packet off and destroys it (nothing when empty).
+    // Takes the oldest packet off and destroys it (nothing when empty); its block
+    // may be kept for the input's next record.
     void RemoveQueueHead();
+    // A record for a packet of cbPacket bytes, from the kept block when it is large
+    // enough; null when none can be allocated. Caller holds the receive lock.
+    QueuedSample* NewRecord(LONG cbPacket) { return NewQueuedSample(cbPacket, &m_pSpare); }
+    // Gives back a record that never entered the queue.
+    void DropRecord(QueuedSample* pRecord) { RecycleQueuedSample(pRecord, &m_pSpare); }
     void DisposeQueue();
     // True while a queued packet carries a type change; DepartTrack is then the
     // description of the packets ahead of the first such one (null: no track).
@@ -44,13 +50,20 @@ public:
     REFERENCE_TIME LastStart() const { return m_tLastStart.load(); }
     void SetLastStart(REFERENCE_TIME tStart) { m_tLastStart.store(tStart); }
     // Marks tStart as the start this input waits for; caller holds the receive lock.
-    void ExpectWake(REFERENCE_TIME tStart) { m_tWakeTime = tStart; }
+    // True when no start was marked before.
+    bool ExpectWake(REFERENCE_TIME tStart) { return m_tWakeTime.exchange(tStart) == -1; }
     // Waits at most dwMilliseconds for the wake-up; the caller has let go of the
     // receive lock. One wait, whatever ends it.
     void WaitForWake(DWORD dwMilliseconds) { m_hWakeEvent.Wait(dwMilliseconds); }
     // Signals the wake-up event when tMinimum has passed the start this input
-    // waits for. Caller holds the receive lock.
-    void WakeIfPassed(REFERENCE_TIME tMinimum);
+    // waits for, and clears the mark. Caller holds the receive lock. True when it
+    // signalled.
+    bool WakeIfPassed(REFERENCE_TIME tMinimum);
+
+    // Whether the engine's kept minimum counts this input (it was connected when
+    // the minimum was last worked out). Under the receive lock.
+    bool InMinimum() const { return m_bInMinimum; }
+    void SetInMinimum(bool bIn) { m_bInMinimum = bIn; }
 
 private:
     IMuxInputStream* const m_pSource;             // the input pin; outlives this object
@@ -59,6 +72,8 @@ private:
     QueuedSample* m_pQueueTail = nullptr;
     int m_nQueuedChanges = 0;                     // queued packets that carry a type change
     TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
+    QueuedSample* m_pSpare = nullptr;             // owned: a record block kept for reuse
+    bool m_bInMinimum = false;                    // see InMinimum
     std::atomic<REFERENCE_TIME> m_tLastStart{0};
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     std::atomic<REFERENCE_TIME> m_tWakeTime{-1};  // start waited for; -1 when none

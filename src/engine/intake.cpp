@@ -1,6 +1,7 @@
 // Sample intake: every input sample becomes one packet, queued for the drain
 // (queued mode) or paced and delivered at once (pass-through mode).
 #include <new>
+#include <optional>
 
 #include "base/mediatype.h"
 #include "engine/muxengine.h"
@@ -19,84 +20,94 @@ bool QueryMediaTime(IMediaSample* pSample, LONGLONG* pM) {
     return true;
 }
 
-// The type change the sample carries (owned by the caller), or null.
-AM_MEDIA_TYPE* TypeChange(IMediaSample* pSample) {
-    AM_MEDIA_TYPE* pmt = nullptr;
-    if (pSample->GetMediaType(&pmt) != S_OK) return nullptr;
-    return pmt;
-}
-
 }  // namespace
 
-HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample) {
+HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt) {
     CheckLockHeld(&m_csReceive, "CMuxEngine::Receive");
     OutgoingPacket out;
     BYTE* pData = nullptr;
     HRESULT hr = pSample->GetPointer(&pData);
-    if (FAILED(hr)) return hr;
-    hr = pSample->GetTime(&out.start, &out.stop);
-    if (FAILED(hr)) return hr;
+    if (SUCCEEDED(hr)) hr = pSample->GetTime(&out.start, &out.stop);
+    if (FAILED(hr)) {
+        DeleteMediaType(pmt);
+        return hr;
+    }
     const LONG cbData = pSample->GetActualDataLength();
     // A packet must fit into one output buffer; refuse it before anything is kept.
-    const LONG cbHead = static_cast<LONG>(PacketLength(0, pInput->Source()->Framing().bTimeBlock));
-    if (cbData < 0 || cbData > m_pOutput->BufferSize() - cbHead) return VFW_E_BUFFER_OVERFLOW;
+    out.framing = pInput->Source()->Framing();
+    const LONG cbHead = static_cast<LONG>(PacketLength(0, out.framing.bTimeBlock));
+    if (cbData < 0 || cbData > m_pOutput->BufferSize() - cbHead) {
+        DeleteMediaType(pmt);
+        return VFW_E_BUFFER_OVERFLOW;
+    }
     out.pPayload = pData;
     out.cbPayload = static_cast<size_t>(cbData);
 
     if (CMuxStatisticsCallback* pCallback = m_pStatistics->Callback()) pCallback->OnSampleReceived(out.start, cbData);
     out.bHasMediaTime = QueryMediaTime(pSample, &out.mediaTime);
     out.bSyncPoint = pSample->IsSyncPoint() == S_OK;
-    return IsPassThrough() ? ReceivePassThrough(pInput, pSample, out) : ReceiveQueued(pInput, pSample, out);
+    return IsPassThrough() ? ReceivePassThrough(pInput, pmt, out) : ReceiveQueued(pInput, pmt, out);
 }
 
-HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out) {
+HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out) {
     // A type change applies before the packet is framed: the packet that brings it
     // is the first one of the new type, as in pass-through mode.
-    AM_MEDIA_TYPE* pmt = TypeChange(pSample);
     if (pmt) {
         // The packets queued so far leave with the description the registry still shows.
-        if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(pInput->Source()->Framing().streamId));
+        if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(out.framing.streamId));
         pInput->Source()->TakeMediaType(pmt);  // a failure leaves the format as the analysis left it
+        out.framing = pInput->Source()->Framing();
     }
-    const MuxFraming framing = pInput->Source()->Framing();
-    const size_t cbPacket = PacketLength(out.cbPayload, framing.bTimeBlock);
-    QueuedSample* pRecord = NewQueuedSample(static_cast<LONG>(cbPacket));
+    const size_t cbPacket = PacketLength(out.cbPayload, out.framing.bTimeBlock);
+    QueuedSample* pRecord = pInput->NewRecord(static_cast<LONG>(cbPacket));
     if (!pRecord) {
         DeleteMediaType(pmt);
         return E_OUTOFMEMORY;
     }
+    // The framing's only refusal for a record of the packet's own length.
+    if (!out.pPayload && out.cbPayload > 0) {
+        DeleteMediaType(pmt);
+        pInput->DropRecord(pRecord);
+        return E_POINTER;
+    }
     pRecord->mediaType = pmt;  // travels with the packet, with the description it is framed with
-    if (pmt) pRecord->track = CopyTrack(framing.streamId);
+    if (pmt) pRecord->track = CopyTrack(out.framing.streamId);
     pRecord->start = out.start;
     pRecord->stop = out.stop;
     pRecord->mediaTime = out.bHasMediaTime ? out.mediaTime : 0;
     pRecord->syncPoint = out.bSyncPoint ? 1 : 0;
-    size_t cbWritten = 0;
-    HRESULT hr = WritePacket(pRecord->packet, cbPacket, framing.streamId, framing.bTimeBlock,
-                             ComputeTimeValue(framing.timeScale, out.start), out.pPayload, out.cbPayload, &cbWritten);
-    if (FAILED(hr)) {
-        DeleteQueuedSample(pRecord);
-        return hr;
-    }
-    pRecord->packetSize = static_cast<LONG>(cbWritten);
+    pRecord->packetSize = static_cast<LONG>(cbPacket);
+    // Queued before its bytes are copied: a drain that sends it at once frames it
+    // straight from the sample into the output buffer; one that leaves it queued
+    // is followed by the copy into the record.
     pInput->Append(pRecord);
+    m_pPending = pRecord;
+    m_PendingPacket = out;
     CountPacked(out.start, out.cbPayload);
-    DrainQueues();
+    DrainLocked();
+    if (m_pPending) {
+        m_pPending = nullptr;
+        size_t cbWritten = 0;
+        WritePacket(pRecord->packet, cbPacket, out.framing.streamId, out.framing.bTimeBlock,
+                    ComputeTimeValue(out.framing.timeScale, out.start), out.pPayload, out.cbPayload, &cbWritten);
+    }
     return S_OK;
 }
 
-HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out) {
-    Pace(pInput, out.start);
-    COutputMediaType type;
-    if (AM_MEDIA_TYPE* pmt = TypeChange(pSample)) {
+HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out) {
+    // The framing read at intake holds unless the receive lock was let go.
+    if (Pace(pInput, out.start)) out.framing = pInput->Source()->Framing();
+    std::optional<COutputMediaType> type;
+    if (pmt) {
         HRESULT hr = pInput->Source()->TakeMediaType(pmt);
         DeleteMediaType(pmt);
         if (FAILED(hr)) return hr;
-        hr = BuildOutputType(nullptr, nullptr, &type);
+        type.emplace();
+        hr = BuildOutputType(nullptr, nullptr, &*type);
         if (FAILED(hr)) return hr;
-        out.pType = &type.Type();
+        out.pType = &type->Type();
+        out.framing = pInput->Source()->Framing();
     }
-    out.framing = pInput->Source()->Framing();
 
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = out.start, tStop = out.stop;

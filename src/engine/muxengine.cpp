@@ -30,6 +30,7 @@ CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
         delete pInput;
         return nullptr;
     }
+    InputsChanged();
     return pInput;
 }
 
@@ -39,12 +40,14 @@ void CMuxEngine::RemoveInput(CEngineInput* pInput) {
     if (it == m_Inputs.end()) return;
     m_Inputs.erase(it);
     delete pInput;
+    InputsChanged();
 }
 
 void CMuxEngine::ResetLastStarts() {
     CheckLockHeld(m_pFilterLock, "CMuxEngine::ResetLastStarts");
     for (CEngineInput* pInput : m_Inputs)
         if (pInput->IsConnected()) pInput->SetLastStart(0);
+    InputsChanged();
 }
 
 void CMuxEngine::EndFlush(CEngineInput* pInput) {

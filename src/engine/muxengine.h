@@ -45,6 +45,10 @@ public:
     void RemoveInput(CEngineInput* pInput);
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
+    // The inputs, their connections or their latest starts may have changed: the
+    // kept minimum is worked out again from the list at its next use. Any thread,
+    // any lock; called on every change of the filter's state and of a connection.
+    void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
 
     // ---- the mode; no lock ----------------------------------------------------------
     bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
@@ -58,7 +62,9 @@ public:
     // longer than the output buffer, E_OUTOFMEMORY; in pass-through mode also a
     // failure of taking its type change or of getting and filling the output
     // sample. Caller holds the receive lock (the pacing wait lets go of it).
-    HRESULT Receive(CEngineInput* pInput, IMediaSample* pSample);
+    // pmt is the media type change the pin's base step took from the sample (or
+    // null); the engine owns it from here on, whatever the result.
+    HRESULT Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
     // Queued mode: sends the earliest queued packet over all inputs while every
     // connected input that has not ended has one. Takes the receive lock, and the
     // filter lock for each walk of the inputs (never across a delivery).
@@ -84,14 +90,25 @@ public:
     REFERENCE_TIME GetMuxPosition();
 
 private:
-    HRESULT ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out);
-    HRESULT ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out);
+    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out);
+    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out);
+    // DrainQueues for a caller that holds the receive lock.
+    void DrainLocked();
+    // The minimum over the connected inputs' latest starts (SmallestLastStart), kept
+    // between packets and worked out again under the filter lock only when the
+    // inputs changed or the last input at the minimum moved on. Caller holds the
+    // receive lock.
+    REFERENCE_TIME KeptMinimum();
+    // Keeps the minimum in step with an input's latest start going from tOld to
+    // tNew. Caller holds the receive lock.
+    void NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew);
     // The payload is counted and the statistics callback hears that it is packed.
     void CountPacked(REFERENCE_TIME tStart, size_t cbPayload);
     // One wait of at most MUX_WAIT_TIMEOUT when tStart leads the slowest input by
     // more than MUX_MAX_LEAD, with the receive lock let go; then the input's latest
-    // start is tStart and the minimum advances.
-    void Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
+    // start is tStart and the minimum advances. True when it waited (the
+    // receive lock was let go).
+    bool Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
     // Sends the input's head packet and takes it off; false when no output buffer
     // could be had (the packet is lost all the same).
     bool SendQueuedSample(CEngineInput* pInput);
@@ -111,5 +128,17 @@ private:
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
     std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through
     REFERENCE_TIME m_tLastMinimum = 0;             // the minimum last stored; under the receive lock
+    // The kept minimum (KeptMinimum), under the receive lock: its value, how many
+    // counted inputs sit at it, whether it holds; and whether the inputs changed.
+    REFERENCE_TIME m_tKeptMinimum = 0;
+    int m_nAtMinimum = 0;
+    bool m_bKeptValid = false;
+    std::atomic<bool> m_bInputsChanged{true};
+    int m_nWakeMarks = 0;  // inputs with a marked wake-up start; under the receive lock
+    // The packet of the sample being taken in queued mode while the drain runs: its
+    // record is queued before its bytes are copied, and a drain that sends it
+    // frames it straight from the sample. Under the receive lock.
+    QueuedSample* m_pPending = nullptr;
+    OutgoingPacket m_PendingPacket;
     std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent
 };

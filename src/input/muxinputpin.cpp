@@ -133,6 +133,7 @@ HRESULT CMpeg4MuxInputPin::CompleteConnect(IPin* pReceivePin) {
     hr = UpdateTrack();
     if (FAILED(hr)) return hr;
     m_pMux->OnInputConnected();
+    m_pMux->Engine()->InputsChanged();
     return S_OK;
 }
 
@@ -143,6 +144,7 @@ STDMETHODIMP CMpeg4MuxInputPin::Disconnect() {
     CAutoLock lock(m_pLock);
     HRESULT hr = CBaseInputPin::Disconnect();
     if (hr == S_OK || hr == S_FALSE) m_pMux->RemoveTrack(m_StreamId);
+    m_pMux->Engine()->InputsChanged();
     return hr;
 }
 
@@ -160,9 +162,11 @@ STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
     if (IsFlushing() || m_pStream->IsEndOfStream()) return S_FALSE;
     CMuxEngine* pEngine = m_pMux->Engine();
     CAutoLock receiveLock(pEngine->ReceiveLock());
-    HRESULT hr = CBaseInputPin::Receive(pSample);
+    // The base step asks the sample for its type change once, for the engine too.
+    AM_MEDIA_TYPE* pmt = nullptr;
+    HRESULT hr = ReceiveStep(pSample, &pmt);
     if (hr != S_OK) return hr;
-    return pEngine->Receive(m_pStream, pSample);
+    return pEngine->Receive(m_pStream, pSample, pmt);
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
