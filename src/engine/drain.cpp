@@ -12,20 +12,20 @@ void CMuxEngine::DrainQueues() {
 }
 
 void CMuxEngine::DrainLocked() {
-    CheckLockHeld(&m_csReceive, "CMuxEngine::DrainLocked");
     if (IsPassThrough()) return;
     for (;;) {
+        RefreshInputs();
         CEngineInput* pChoice = nullptr;
-        {
-            CAutoLock lock(m_pFilterLock);
-            for (CEngineInput* pInput : m_Inputs) {
-                if (!pInput->IsConnected()) continue;
-                const QueuedSample* pHead = pInput->QueueHead();
-                if (!pHead) {
-                    if (!pInput->IsEndOfStream()) return;  // its next packet could be earlier
-                    continue;
-                }
-                if (!pChoice || pHead->start < pChoice->QueueHead()->start) pChoice = pInput;
+        const QueuedSample* pChoiceHead = nullptr;
+        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected()) {
+            const QueuedSample* pHead = pInput->QueueHead();
+            if (!pHead) {
+                if (!pInput->IsEndOfStream()) return;  // its next packet could be earlier
+                continue;
+            }
+            if (!pChoice || pHead->start < pChoiceHead->start) {
+                pChoice = pInput;
+                pChoiceHead = pHead;
             }
         }
         if (!pChoice) return;

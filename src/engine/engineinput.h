@@ -47,8 +47,10 @@ public:
     void SetDepartTrack(TrackInfo* pTrack);
 
     // Pacing (pass-through mode): the latest start that passed the pacing step.
-    REFERENCE_TIME LastStart() const { return m_tLastStart.load(); }
-    void SetLastStart(REFERENCE_TIME tStart) { m_tLastStart.store(tStart); }
+    // Written under the receive lock (or the filter lock while the filter changes
+    // state); read under either or alone for a value, so no ordering is needed.
+    REFERENCE_TIME LastStart() const { return m_tLastStart.load(std::memory_order_relaxed); }
+    void SetLastStart(REFERENCE_TIME tStart) { m_tLastStart.store(tStart, std::memory_order_relaxed); }
     // Marks tStart as the start this input waits for; caller holds the receive lock.
     // True when no start was marked before.
     bool ExpectWake(REFERENCE_TIME tStart) { return m_tWakeTime.exchange(tStart) == -1; }
@@ -60,10 +62,14 @@ public:
     // signalled.
     bool WakeIfPassed(REFERENCE_TIME tMinimum);
 
-    // Whether the engine's kept minimum counts this input (it was connected when
-    // the minimum was last worked out). Under the receive lock.
+    // Whether the engine's list of connected inputs holds this input, and so its
+    // kept minimum counts it. Under the receive lock.
     bool InMinimum() const { return m_bInMinimum; }
     void SetInMinimum(bool bIn) { m_bInMinimum = bIn; }
+    // The next input of the engine's list of connected inputs (see
+    // CMuxEngine::RefreshInputs), or null. Under the receive lock.
+    CEngineInput* NextConnected() const { return m_pNextConnected; }
+    void SetNextConnected(CEngineInput* pNext) { m_pNextConnected = pNext; }
 
 private:
     IMuxInputStream* const m_pSource;             // the input pin; outlives this object
@@ -74,6 +80,7 @@ private:
     TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
     QueuedSample* m_pSpare = nullptr;             // owned: a record block kept for reuse
     bool m_bInMinimum = false;                    // see InMinimum
+    CEngineInput* m_pNextConnected = nullptr;     // see NextConnected
     std::atomic<REFERENCE_TIME> m_tLastStart{0};
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     std::atomic<REFERENCE_TIME> m_tWakeTime{-1};  // start waited for; -1 when none

@@ -49,7 +49,7 @@ HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDI
     return IsPassThrough() ? ReceivePassThrough(pInput, pmt, out) : ReceiveQueued(pInput, pmt, out);
 }
 
-HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out) {
+HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
     // A type change applies before the packet is framed: the packet that brings it
     // is the first one of the new type, as in pass-through mode.
     if (pmt) {
@@ -94,7 +94,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, Outg
     return S_OK;
 }
 
-HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out) {
+HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
     // The framing read at intake holds unless the receive lock was let go.
     if (Pace(pInput, out.start)) out.framing = pInput->Source()->Framing();
     std::optional<COutputMediaType> type;

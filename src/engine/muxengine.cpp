@@ -18,6 +18,7 @@ CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput, CMuxStatistic
 
 CMuxEngine::~CMuxEngine() {
     for (CEngineInput* pInput : m_Inputs) delete pInput;
+    for (CEngineInput* pInput : m_Retired) delete pInput;
 }
 
 CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
@@ -39,8 +40,35 @@ void CMuxEngine::RemoveInput(CEngineInput* pInput) {
     auto it = std::find(m_Inputs.begin(), m_Inputs.end(), pInput);
     if (it == m_Inputs.end()) return;
     m_Inputs.erase(it);
-    delete pInput;
     InputsChanged();
+    try {
+        m_Retired.push_back(pInput);  // the sample path may still list it
+    } catch (...) {
+        delete pInput;
+    }
+}
+
+void CMuxEngine::RefreshInputs() {
+    if (!m_bInputsChanged.load(std::memory_order_acquire)) return;
+    CAutoLock lock(m_pFilterLock);
+    // Every change sets the mark under the filter lock: none is missed here.
+    m_bInputsChanged.store(false, std::memory_order_relaxed);
+    m_pConnected = nullptr;
+    CEngineInput* pTail = nullptr;
+    for (CEngineInput* pInput : m_Inputs) {
+        const bool bConnected = pInput->IsConnected();
+        pInput->SetInMinimum(bConnected);
+        if (!bConnected) continue;
+        pInput->SetNextConnected(nullptr);
+        if (pTail)
+            pTail->SetNextConnected(pInput);
+        else
+            m_pConnected = pInput;
+        pTail = pInput;
+    }
+    for (CEngineInput* pInput : m_Retired) delete pInput;
+    m_Retired.clear();
+    m_bKeptValid = false;
 }
 
 void CMuxEngine::ResetLastStarts() {

@@ -41,13 +41,16 @@ public:
     // A new input at the end of the list, for pSource (which outlives it); null
     // when it cannot be allocated.
     CEngineInput* AddInput(IMuxInputStream* pSource);
-    // Takes the input out of the list and destroys it with its queued packets.
+    // Takes the input out of the list; it is destroyed with its queued packets once
+    // the sample path no longer lists it (its next refresh under the receive lock)
+    // or with the engine, and at once when it cannot be kept until then.
     void RemoveInput(CEngineInput* pInput);
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
     // The inputs, their connections or their latest starts may have changed: the
     // kept minimum is worked out again from the list at its next use. Any thread,
-    // any lock; called on every change of the filter's state and of a connection.
+    // caller holds the filter lock; called on every change of the list, of a
+    // connection and of the filter's state.
     void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
 
     // ---- the mode; no lock ----------------------------------------------------------
@@ -90,10 +93,18 @@ public:
     REFERENCE_TIME GetMuxPosition();
 
 private:
-    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out);
-    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket out);
+    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
+    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
     // DrainQueues for a caller that holds the receive lock.
     void DrainLocked();
+    // When the inputs changed: lists the connected inputs again (linked through
+    // CEngineInput::NextConnected, in list order) under the filter lock, destroys
+    // the removed inputs and lets the kept minimum be worked out again. The sample
+    // path then walks that list without the filter lock. Caller holds the receive
+    // lock.
+    void RefreshInputs();
+    // AdvanceMinimumTime without the lock check.
+    void AdvanceLocked();
     // The minimum over the connected inputs' latest starts (SmallestLastStart), kept
     // between packets and worked out again under the filter lock only when the
     // inputs changed or the last input at the minimum moved on. Caller holds the
@@ -126,6 +137,8 @@ private:
     CMuxStatistics* const m_pStatistics;
     CCritSec m_csReceive;                          // the receive lock
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
+    std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock
+    CEngineInput* m_pConnected = nullptr;          // see RefreshInputs; under the receive lock
     std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through
     REFERENCE_TIME m_tLastMinimum = 0;             // the minimum last stored; under the receive lock
     // The kept minimum (KeptMinimum), under the receive lock: its value, how many

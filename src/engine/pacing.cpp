@@ -19,16 +19,11 @@ REFERENCE_TIME CMuxEngine::GetMinimumTime() {
 }
 
 REFERENCE_TIME CMuxEngine::KeptMinimum() {
-    CheckLockHeld(&m_csReceive, "CMuxEngine::KeptMinimum");
-    const bool bChanged = m_bInputsChanged.exchange(false, std::memory_order_acq_rel);
-    if (m_bKeptValid && !bChanged) return m_tKeptMinimum;
-    CAutoLock lock(m_pFilterLock);
+    RefreshInputs();
+    if (m_bKeptValid) return m_tKeptMinimum;
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     int nAt = 0;
-    for (CEngineInput* pInput : m_Inputs) {
-        const bool bIn = pInput->IsConnected();
-        pInput->SetInMinimum(bIn);
-        if (!bIn) continue;
+    for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected()) {
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) {
             tMin = t;
@@ -56,14 +51,16 @@ void CMuxEngine::NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERE
 
 void CMuxEngine::AdvanceMinimumTime() {
     CheckLockHeld(&m_csReceive, "CMuxEngine::AdvanceMinimumTime");
+    AdvanceLocked();
+}
+
+void CMuxEngine::AdvanceLocked() {
     const REFERENCE_TIME tMin = KeptMinimum();
     if (tMin <= m_tLastMinimum) return;
     // Only an input with a marked wake-up start can be woken.
-    if (m_nWakeMarks > 0) {
-        CAutoLock lock(m_pFilterLock);
-        for (CEngineInput* pInput : m_Inputs)
-            if (pInput->IsConnected() && pInput->WakeIfPassed(tMin)) --m_nWakeMarks;
-    }
+    if (m_nWakeMarks > 0)
+        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected())
+            if (pInput->WakeIfPassed(tMin)) --m_nWakeMarks;
     m_tLastMinimum = tMin;
 }
 
@@ -91,6 +88,6 @@ bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
     const REFERENCE_TIME tOld = pInput->LastStart();
     pInput->SetLastStart(tStart);
     NoteLastStart(pInput, tOld, tStart);
-    AdvanceMinimumTime();
+    AdvanceLocked();
     return bWaits;
 }
