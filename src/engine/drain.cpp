@@ -17,17 +17,16 @@ void CMuxEngine::DrainLocked() {
         RefreshInputs();
         CEngineInput* pChoice = nullptr;
         const QueuedSample* pChoiceHead = nullptr;
-        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected()) {
+        const bool bWalked = ForEachConnected([&](CEngineInput* pInput) {
             const QueuedSample* pHead = pInput->QueueHead();
-            if (!pHead) {
-                if (!pInput->IsEndOfStream()) return;  // its next packet could be earlier
-                continue;
-            }
+            if (!pHead) return pInput->IsEndOfStream();  // one that has not ended could send an earlier packet
             if (!pChoice || pHead->start < pChoiceHead->start) {
                 pChoice = pInput;
                 pChoiceHead = pHead;
             }
-        }
+            return true;
+        });
+        if (!bWalked) return;
         if (!pChoice) return;
         if (!SendQueuedSample(pChoice)) return;
         // An input left with an empty queue that has not ended stops the next walk.

@@ -54,6 +54,8 @@ void CMuxEngine::RefreshInputs() {
     // Every change sets the mark under the filter lock: none is missed here.
     m_bInputsChanged.store(false, std::memory_order_relaxed);
     m_pConnected = nullptr;
+    m_Connected.clear();
+    m_bListed = true;
     CEngineInput* pTail = nullptr;
     for (CEngineInput* pInput : m_Inputs) {
         const bool bConnected = pInput->IsConnected();
@@ -65,6 +67,13 @@ void CMuxEngine::RefreshInputs() {
         else
             m_pConnected = pInput;
         pTail = pInput;
+        if (m_bListed) {
+            try {
+                m_Connected.push_back(pInput);  // an array walks faster than the links
+            } catch (...) {
+                m_bListed = false;
+            }
+        }
     }
     for (CEngineInput* pInput : m_Retired) delete pInput;
     m_Retired.clear();

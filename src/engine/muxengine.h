@@ -105,6 +105,20 @@ private:
     void RefreshInputs();
     // AdvanceMinimumTime without the lock check.
     void AdvanceLocked();
+    // Calls f(pInput) for each connected input in list order while it returns
+    // true; false when f stopped the walk. Caller holds the receive lock and has
+    // refreshed the list.
+    template <typename F>
+    bool ForEachConnected(F f) {
+        if (m_bListed) {
+            for (CEngineInput* pInput : m_Connected)
+                if (!f(pInput)) return false;
+            return true;
+        }
+        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected())
+            if (!f(pInput)) return false;
+        return true;
+    }
     // The minimum over the connected inputs' latest starts (SmallestLastStart), kept
     // between packets and worked out again under the filter lock only when the
     // inputs changed or the last input at the minimum moved on. Caller holds the
@@ -138,7 +152,11 @@ private:
     CCritSec m_csReceive;                          // the receive lock
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
     std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock
-    CEngineInput* m_pConnected = nullptr;          // see RefreshInputs; under the receive lock
+    // The connected inputs (see RefreshInputs), under the receive lock: linked
+    // through the inputs, and as an array when it could be had (m_bListed).
+    CEngineInput* m_pConnected = nullptr;
+    std::vector<CEngineInput*> m_Connected;
+    bool m_bListed = false;
     std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through
     REFERENCE_TIME m_tLastMinimum = 0;             // the minimum last stored; under the receive lock
     // The kept minimum (KeptMinimum), under the receive lock: its value, how many

@@ -23,14 +23,15 @@ REFERENCE_TIME CMuxEngine::KeptMinimum() {
     if (m_bKeptValid) return m_tKeptMinimum;
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     int nAt = 0;
-    for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected()) {
+    ForEachConnected([&](CEngineInput* pInput) {
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) {
             tMin = t;
             nAt = 0;
         }
         if (t == tMin) ++nAt;
-    }
+        return true;
+    });
     m_tKeptMinimum = tMin;
     m_nAtMinimum = nAt;
     m_bKeptValid = true;
@@ -59,8 +60,10 @@ void CMuxEngine::AdvanceLocked() {
     if (tMin <= m_tLastMinimum) return;
     // Only an input with a marked wake-up start can be woken.
     if (m_nWakeMarks > 0)
-        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected())
+        ForEachConnected([&](CEngineInput* pInput) {
             if (pInput->WakeIfPassed(tMin)) --m_nWakeMarks;
+            return true;
+        });
     m_tLastMinimum = tMin;
 }
 
