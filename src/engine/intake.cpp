@@ -24,7 +24,9 @@ bool QueryMediaTime(IMediaSample* pSample, LONGLONG* pM) {
 
 HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt) {
     CheckLockHeld(&m_csReceive, "CMuxEngine::Receive");
-    OutgoingPacket out;
+    OutgoingPacket out{OutgoingPacket::IntakeFields{}};
+    out.start = out.stop = 0;
+    out.mediaTime = 0;
     BYTE* pData = nullptr;
     HRESULT hr = pSample->GetPointer(&pData);
     if (SUCCEEDED(hr)) hr = pSample->GetTime(&out.start, &out.stop);
@@ -34,7 +36,7 @@ HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDI
     }
     const LONG cbData = pSample->GetActualDataLength();
     // A packet must fit into one output buffer; refuse it before anything is kept.
-    out.framing = pInput->Source()->Framing();
+    pInput->Source()->GetFraming(&out.framing);
     const LONG cbHead = static_cast<LONG>(PacketLength(0, out.framing.bTimeBlock));
     if (cbData < 0 || cbData > m_pOutput->BufferSize() - cbHead) {
         DeleteMediaType(pmt);
@@ -56,7 +58,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, Outg
         // The packets queued so far leave with the description the registry still shows.
         if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(out.framing.streamId));
         pInput->Source()->TakeMediaType(pmt);  // a failure leaves the format as the analysis left it
-        out.framing = pInput->Source()->Framing();
+        pInput->Source()->GetFraming(&out.framing);
     }
     const size_t cbPacket = PacketLength(out.cbPayload, out.framing.bTimeBlock);
     QueuedSample* pRecord = pInput->NewRecord(static_cast<LONG>(cbPacket));
@@ -96,7 +98,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, Outg
 
 HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
     // The framing read at intake holds unless the receive lock was let go.
-    if (Pace(pInput, out.start)) out.framing = pInput->Source()->Framing();
+    if (Pace(pInput, out.start)) pInput->Source()->GetFraming(&out.framing);
     std::optional<COutputMediaType> type;
     if (pmt) {
         HRESULT hr = pInput->Source()->TakeMediaType(pmt);
@@ -106,7 +108,7 @@ HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt,
         hr = BuildOutputType(nullptr, nullptr, &*type);
         if (FAILED(hr)) return hr;
         out.pType = &type->Type();
-        out.framing = pInput->Source()->Framing();
+        pInput->Source()->GetFraming(&out.framing);
     }
 
     IMediaSample* pOut = nullptr;

@@ -19,7 +19,13 @@ public:
     virtual bool HasPeer() const = 0;
     // The framing of the input's next packet. Takes no lock; the caller holds the
     // receive lock, under which only TakeMediaType changes it.
-    virtual MuxFraming Framing() const = 0;
+    // Written through a pointer: a returned struct would be packed through memory.
+    virtual void GetFraming(MuxFraming* pFraming) const = 0;
+    MuxFraming Framing() const {
+        MuxFraming framing;
+        GetFraming(&framing);
+        return framing;
+    }
     // The input takes the type as its own and puts its new description into the
     // track registry; the result of taking the type (the description is updated
     // either way). Takes the filter lock; the caller holds the receive lock.

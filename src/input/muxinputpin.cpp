@@ -83,13 +83,11 @@ HRESULT CMpeg4MuxInputPin::UpdateTrack() {
     return m_Format.UpdateTrack(m_StreamId, m_pMux->Tracks());
 }
 
-MuxFraming CMpeg4MuxInputPin::Framing() const {
-    MuxFraming framing;
-    framing.streamId = m_StreamId;
-    framing.bTimeBlock = m_Format.TimeBlock() != FALSE;
-    framing.timeScale = m_Format.Rate();
-    if (!m_Format.VideoFormat() && !m_Format.WaveFormat()) framing.timeScale = MUX_DEFAULT_TIME_SCALE;
-    return framing;
+void CMpeg4MuxInputPin::GetFraming(MuxFraming* pFraming) const {
+    pFraming->streamId = m_StreamId;
+    pFraming->bTimeBlock = m_Format.TimeBlock() != FALSE;
+    pFraming->timeScale = m_Format.Rate();
+    if (!m_Format.VideoFormat() && !m_Format.WaveFormat()) pFraming->timeScale = MUX_DEFAULT_TIME_SCALE;
 }
 
 HRESULT CMpeg4MuxInputPin::TakeMediaType(const AM_MEDIA_TYPE* pmt) {

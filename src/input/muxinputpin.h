@@ -98,7 +98,7 @@ public:
     // (stream id, time block, the time value's scale), and taking a type change
     // (SetMediaType, then UpdateTrack; the SetMediaType result).
     bool HasPeer() const override { return IsConnected(); }
-    MuxFraming Framing() const override;
+    void GetFraming(MuxFraming* pFraming) const override;
     HRESULT TakeMediaType(const AM_MEDIA_TYPE* pmt) override;
 
     int StreamId() const { return m_StreamId; }
