@@ -13,10 +13,10 @@ void FreeBlock(QueuedSample* pSample) {
     ::operator delete(static_cast<void*>(pSample));
 }
 
-// Frees what the record owns besides its block.
+// Frees what the record owns besides its block (most records own nothing).
 void ForgetContents(QueuedSample* pSample) {
-    DeleteMediaType(pSample->mediaType);
-    delete pSample->track;
+    if (pSample->mediaType) DeleteMediaType(pSample->mediaType);
+    if (pSample->track) delete pSample->track;
 }
 
 }  // namespace
