@@ -9,8 +9,9 @@ if(WIN32)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   target_compile_options(gtest PRIVATE -w)
-  target_compile_options(gtest_main PRIVATE -w)
-  set(TM_GTEST_MAIN gtest_main)
+  # Our own main() (tests/support/winetestmain.cpp): the process does not end
+  # while a thread GoogleTest started is still starting.
+  set(TM_GTEST_MAIN tm_winetestmain)
 else()
   find_package(GTest REQUIRED)
   set(TM_GTEST_MAIN GTest::gtest_main)

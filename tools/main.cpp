@@ -20,14 +20,16 @@
 namespace {
 
 // The MP4 writer for the streams, with their tags; its temporary file is removed
-// when the tool is interrupted.
-std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs) {
+// when the tool is interrupted. In pass-through mode it orders the packets itself.
+std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
+                                        bool bPassThrough) {
     MetadataTags fileTags;
     std::vector<MetadataTags> streamTags;
     ReadInputTags(inputs, &fileTags, &streamTags);
     auto pWriter = std::make_unique<CMp4Writer>(output);
     RemoveFileOnInterrupt(pWriter->TemporaryPath());
     pWriter->SetTags(fileTags, streamTags);
+    pWriter->SetInterleaved(bPassThrough);
     return pWriter;
 }
 
@@ -47,7 +49,7 @@ int Run(const ToolOptions& options) {
     if (options.bInspect)
         pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
     else
-        pSink = MakeWriter(options.output, inputs);
+        pSink = MakeWriter(options.output, inputs, options.bPassThrough);
     run.SetPassThrough(options.bPassThrough);
     for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());

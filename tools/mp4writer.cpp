@@ -43,6 +43,15 @@ bool SetTagsInto(const MetadataTags& tags, AVDictionary** ppDictionary) {
 
 }  // namespace
 
+int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase) {
+    if (tStop <= tStart) return 0;
+    // Taken in unsigned arithmetic: the span of two signed times may not fit.
+    const uint64_t span = static_cast<uint64_t>(tStop) - static_cast<uint64_t>(tStart);
+    if (span > static_cast<uint64_t>(INT64_MAX)) return 0;
+    const int64_t duration = av_rescale_q(static_cast<int64_t>(span), kReferenceTimeBase, timeBase);
+    return duration > 0 ? duration : 0;
+}
+
 std::string TemporaryPathFor(const std::string& path) {
     const size_t slash = path.find_last_of(PathSeparators());
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -125,7 +134,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
     if (!SetExtradata(par, track.config)) throw ToolError("out of memory");
     if (m_Tracks.size() < m_TrackTags.size() && !SetTagsInto(m_TrackTags[m_Tracks.size()], &pStream->metadata))
         throw ToolError("out of memory");
-    m_Tracks.push_back({track.streamId, pStream, INT64_MIN});
+    m_Tracks.push_back({track.streamId, pStream, 0, false});
 }
 
 void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) {
@@ -135,27 +144,36 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     }
     if (!m_bHeaderWritten || !pTrack) throw ToolError("packet for track " + std::to_string(track.streamId) +
                                                       " which the MP4 header does not hold");
+    // The payload is written straight from the renderer's sample: a packet that
+    // borrows the bytes (no reference-counted buffer), written at once unless the
+    // packets need libavformat's interleaving queue (which copies them).
     AVPacket* pPacket = av_packet_alloc();
-    if (!pPacket || av_new_packet(pPacket, static_cast<int>(packet.cbPayload)) < 0) {
-        av_packet_free(&pPacket);
-        throw ToolError("out of memory");
-    }
-    if (packet.cbPayload) std::memcpy(pPacket->data, packet.pPayload, packet.cbPayload);
+    if (!pPacket) throw ToolError("out of memory");
+    pPacket->data = const_cast<uint8_t*>(packet.pPayload);
+    pPacket->size = static_cast<int>(packet.cbPayload);
     const AVRational timeBase = pTrack->pStream->time_base;
     int64_t dts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
     // Decode times must increase within a stream, and no frame is shown before it
-    // is decoded.
-    if (pTrack->lastDts != INT64_MIN && dts <= pTrack->lastDts) dts = pTrack->lastDts + 1;
+    // is decoded; a time that does not fit the stream's time base, or that leaves
+    // no room for a later one, is refused.
+    if (pTrack->bHasDts && dts <= pTrack->lastDts) dts = pTrack->lastDts == INT64_MAX ? INT64_MIN : pTrack->lastDts + 1;
+    if (dts == INT64_MIN) {
+        av_packet_free(&pPacket);
+        throw ToolError("packet of track " + std::to_string(track.streamId) + " at " + std::to_string(info.tStart) +
+                        " has a time the MP4 file cannot hold");
+    }
     int64_t pts = dts;
     if (info.bHasPresentationTime) pts = std::max(dts, av_rescale_q(info.tPresentation, kReferenceTimeBase, timeBase));
     pPacket->dts = dts;
     pPacket->pts = pts;
-    pPacket->duration = av_rescale_q(info.tStop - info.tStart, kReferenceTimeBase, timeBase);
+    pPacket->duration = SampleDuration(info.tStart, info.tStop, timeBase);
     pPacket->stream_index = pTrack->pStream->index;
     if (info.bSyncPoint) pPacket->flags |= AV_PKT_FLAG_KEY;
     pTrack->lastDts = dts;
+    pTrack->bHasDts = true;
     TakeLibavError();
-    const int result = av_interleaved_write_frame(m_pContext, pPacket);
+    const int result = m_bInterleaved ? av_interleaved_write_frame(m_pContext, pPacket)
+                                      : av_write_frame(m_pContext, pPacket);
     av_packet_free(&pPacket);
     if (result < 0) Fail("cannot write " + m_strPath, result);
 }

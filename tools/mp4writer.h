@@ -30,6 +30,12 @@ public:
     // Tags for the file and, in track table order, for each track (fewer lists
     // than tracks leave the rest untagged). Before Begin.
     void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
+    // Packets may come in another order than their decode times across streams (the
+    // multiplexer's pass-through mode sends them as the inputs deliver them): they
+    // go through libavformat's interleaving queue (a copy each), so that the file's
+    // layout does not depend on thread timing. Off by default: the multiplexer's
+    // queued mode has ordered them, and each is written at once from the sample.
+    void SetInterleaved(bool bInterleaved) { m_bInterleaved = bInterleaved; }
     // Makes one MP4 stream per track and writes the header. Throws ToolError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
     // names no layer, or a header libavformat refuses (with the reason it logged,
@@ -37,7 +43,8 @@ public:
     void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
     // Writes the payload with the sample's times in the stream's time base (decode
     // times kept increasing per stream, presentation times never before them).
-    // Throws ToolError on a write failure.
+    // Throws ToolError on a write failure and for a start time the stream's time
+    // base cannot hold.
     void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
     // Writes the trailer, closes the file and renames it to the output.
     void End() override;
@@ -49,7 +56,8 @@ private:
     struct OutputTrack {
         BYTE streamId;
         AVStream* pStream;
-        int64_t lastDts;
+        int64_t lastDts;  // when bHasDts
+        bool bHasDts;
     };
 
     void AddTrack(const MuxTrack& track);
@@ -64,7 +72,13 @@ private:
     std::vector<MetadataTags> m_TrackTags;
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
+    bool m_bInterleaved = false;
 };
+
+// The length of a sample from tStart to tStop in timeBase: 0 (unknown) when the
+// stop is not after the start, or the span or its value in timeBase does not fit
+// 64 bits.
+int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase);
 
 // The temporary name used for path: ".NAME.PID.part" in the same directory.
 std::string TemporaryPathFor(const std::string& path);

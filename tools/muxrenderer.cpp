@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "tesselmux/muxguids.h"
+#include "tools/presentationtime.h"
 #include "tools/toolerror.h"
 #include "tools/toolguids.h"
 
@@ -56,6 +57,9 @@ CMuxRenderer::CMuxRenderer(CPacketSink* pSink)
       m_InputPin(this, &m_csFilter),
       m_pSink(pSink) {}
 
+CMuxRenderer::CMuxRenderer(const WCHAR* pName, IUnknown* pUnk, REFCLSID clsid, CPacketSink* pSink)
+    : CBaseFilter(pName, pUnk, &m_csFilter, clsid), m_InputPin(this, &m_csFilter), m_pSink(pSink) {}
+
 CMuxRenderer::~CMuxRenderer() = default;
 
 STDMETHODIMP CMuxRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -77,6 +81,27 @@ STDMETHODIMP CMuxRenderer::Run(REFERENCE_TIME tStart) {
         if (m_bEnded && m_strError.empty() && !m_bCompleteSent) bNotify = m_bCompleteSent = true;
     }
     if (bNotify) NotifyEvent(EC_COMPLETE, S_OK, 0);
+    return hr;
+}
+
+STDMETHODIMP CMuxRenderer::Pause() {
+    {
+        CAutoLock lockFilter(&m_csFilter);
+        if (m_State == State_Stopped) {
+            CAutoLock lock(&m_csReceive);
+            m_bBegun = m_bEnded = m_bCompleteSent = false;
+            m_strError.clear();
+            m_Tracks.clear();
+            m_nPackets = 0;
+        }
+    }
+    return CBaseFilter::Pause();
+}
+
+STDMETHODIMP CMuxRenderer::Stop() {
+    const HRESULT hr = CBaseFilter::Stop();
+    CAutoLock lock(&m_csReceive);
+    RunStoppedLocked();
     return hr;
 }
 
@@ -136,10 +161,8 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
     if (hrTime == VFW_S_NO_STOP_TIME) info.tStop = info.tStart;
     info.bSyncPoint = pSample->IsSyncPoint() == S_OK;
     LONGLONG tOffset = 0;
-    if (info.bHasTime && pSample->GetMediaTime(&tOffset, &tOffset) == S_OK) {
-        info.bHasPresentationTime = true;
-        info.tPresentation = info.tStart + tOffset;
-    }
+    if (info.bHasTime && pSample->GetMediaTime(&tOffset, &tOffset) == S_OK)
+        info.bHasPresentationTime = PresentationTime(info.tStart, tOffset, &info.tPresentation);
     info.cbPacket = static_cast<size_t>(cb);
     if (cb < 2) throw ToolError("the multiplexer sent a packet of " + std::to_string(cb) + " bytes");
     const MuxTrack* pTrack = FindTrack(m_Tracks, pData[0]);
@@ -147,6 +170,9 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
                                  ", which its track table does not hold");
     MuxPacketView view;
     SplitMuxPacket(pData, info.cbPacket, pTrack->rate, info.tStart, &view);
+    if (view.reserved != 0)
+        throw ToolError("the multiplexer sent a packet of stream " + std::to_string(view.streamId) +
+                        " whose reserved byte is " + std::to_string(view.reserved) + ", not 0");
     m_pSink->Packet(*pTrack, view, info);
     ++m_nPackets;
 }

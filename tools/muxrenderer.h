@@ -1,10 +1,13 @@
 // CMuxRenderer: the renderer at the multiplexer's output. Its input pin ("Input")
 // accepts MEDIATYPE_Stream / MEDIASUBTYPE_Mpeg4MuxStream / FORMAT_Mpeg4MuxTrackTable
 // and keeps the track table of the media type it last received. Every sample is
-// one packet: it is split (the time block told from its bytes) and handed with
-// the sample's times and sync point to a CPacketSink; end of stream ends the sink
-// and, while running, sends EC_COMPLETE. A failure is kept as an error line, the
-// graph hears EC_ERRORABORT, and the pin takes no more samples (S_FALSE).
+// one packet: it is split (the time block told from its bytes; a packet of a
+// stream the table lacks, or with a reserved byte other than 0, is a failure)
+// and handed with the sample's times and sync point to a CPacketSink; end of
+// stream ends the sink and, while running, sends EC_COMPLETE. A failure is kept
+// as an error line, the graph hears EC_ERRORABORT, and the pin takes no more
+// samples (S_FALSE). Each run (pause from stopped) starts afresh: the sink is
+// begun again with the track table.
 //
 // Presentation times: the tool's sources time each sample by its decode time and
 // put the composition offset (presentation minus decode time, 100 ns units) in
@@ -46,6 +49,8 @@ public:
     // runs. Created with no reference: the creator AddRefs it.
     explicit CMuxRenderer(CPacketSink* pSink);
     ~CMuxRenderer() override;
+    // For filters built on the renderer: their name, outer unknown and class id.
+    CMuxRenderer(const WCHAR* pName, IUnknown* pUnk, REFCLSID clsid, CPacketSink* pSink);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -61,12 +66,21 @@ public:
 
     // Run reports an end of stream that came while paused.
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    // Pause from stopped clears the last run's state (failure, end, packet count).
+    STDMETHODIMP Pause() override;
+    // Stop, then RunStopped under the receive lock.
+    STDMETHODIMP Stop() override;
 
     // The first failure, as an error line; empty when there was none.
     std::string Error() const;
     // True once the sink has ended without a failure.
     bool Completed() const;
     long PacketCount() const;
+
+protected:
+    // Called by Stop with the receive lock held (no sink call is in progress): a
+    // subclass drops what the sink kept of an unfinished run.
+    virtual void RunStoppedLocked() {}
 
 private:
     friend class CMuxRendererPin;

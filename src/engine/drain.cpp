@@ -34,13 +34,19 @@ void CMuxEngine::DrainLocked() {
     }
 }
 
+void CMuxEngine::SendLeftoverQueue(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::SendLeftoverQueue");
+    while (pInput->QueueHead())
+        if (!SendQueuedSample(pInput)) return;
+}
+
 bool CMuxEngine::SendQueuedSample(CEngineInput* pInput) {
     const QueuedSample* pRecord = pInput->QueueHead();
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = pRecord->start, tStop = pRecord->stop;
     if (FAILED(m_pOutput->GetDeliveryBuffer(&pOut, &tStart, &tStop, 0))) {
         if (pRecord == m_pPending) m_pPending = nullptr;
-        pInput->RemoveQueueHead();  // the packet is lost
+        pInput->DropQueueHead();  // the packet is lost
         return false;
     }
     m_tLastDelivered.store(pRecord->start, std::memory_order_relaxed);  // read alone, no order needed
@@ -65,10 +71,15 @@ bool CMuxEngine::SendQueuedSample(CEngineInput* pInput) {
         type.emplace();
         if (SUCCEEDED(BuildOutputType(pInput, pRecord->track, &*type))) out.pType = &type->Type();
     }
-    // Whatever the filling gives, the packet goes and the next pass follows.
-    if (SUCCEEDED(FillOutputSample(pOut, out))) m_pOutput->Deliver(pOut);
+    // Whatever the filling gives, the packet goes and the next pass follows; one
+    // that could not be filled is lost, and a change it carried goes on.
+    const bool bFilled = SUCCEEDED(FillOutputSample(pOut, out));
+    if (bFilled) m_pOutput->Deliver(pOut);
     pOut->Release();
-    pInput->RemoveQueueHead();
+    if (bFilled)
+        pInput->RemoveQueueHead();
+    else
+        pInput->DropQueueHead();
     return true;
 }
 

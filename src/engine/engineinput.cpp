@@ -32,7 +32,27 @@ void CEngineInput::RemoveQueueHead() {
     RecycleQueuedSample(pHead, &m_pSpare);
 }
 
+void CEngineInput::DropQueueHead() {
+    QueuedSample* pHead = m_pQueueHead;
+    if (!pHead) return;
+    if (pHead->mediaType) {
+        QueuedSample* pNext = pHead->next;
+        if (!pNext) {
+            m_bTypeUnannounced = true;
+        } else if (!pNext->mediaType) {
+            // The next packet is framed with the change: it carries it instead. The
+            // count of queued changes stays; the departing description too.
+            pNext->mediaType = pHead->mediaType;
+            pNext->track = pHead->track;
+            pHead->mediaType = nullptr;
+            pHead->track = nullptr;
+        }
+    }
+    RemoveQueueHead();
+}
+
 void CEngineInput::DisposeQueue() {
+    if (m_nQueuedChanges > 0) m_bTypeUnannounced = true;
     while (m_pQueueHead) RemoveQueueHead();
 }
 

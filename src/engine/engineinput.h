@@ -38,6 +38,12 @@ public:
     QueuedSample* NewRecord(LONG cbPacket) { return NewQueuedSample(cbPacket, &m_pSpare); }
     // Gives back a record that never entered the queue.
     void DropRecord(QueuedSample* pRecord) { RecycleQueuedSample(pRecord, &m_pSpare); }
+    // Takes off the oldest packet, which did not leave: a type change it carried
+    // goes with the next queued packet (framed with it) unless that one has its
+    // own, or, when none is queued, with the input's next packet.
+    void DropQueueHead();
+    // Destroys every queued packet; a type change only they carried is owed to
+    // the input's next packet.
     void DisposeQueue();
     // True while a queued packet carries a type change; DepartTrack is then the
     // description of the packets ahead of the first such one (null: no track).
@@ -45,6 +51,11 @@ public:
     const TrackInfo* DepartTrack() const { return m_pDepartTrack; }
     // Takes ownership of pTrack as the description of the packets queued so far.
     void SetDepartTrack(TrackInfo* pTrack);
+    // The input's format holds a type change that no packet has carried yet (a
+    // refused sample's, or one that only packets that did not leave carried): its
+    // next packet carries it. Caller holds the receive lock.
+    bool IsTypeUnannounced() const { return m_bTypeUnannounced; }
+    void SetTypeUnannounced(bool bUnannounced) { m_bTypeUnannounced = bUnannounced; }
 
     // Pacing (pass-through mode): the latest start that passed the pacing step.
     // Written under the receive lock (or the filter lock while the filter changes
@@ -77,6 +88,7 @@ private:
     QueuedSample* m_pQueueHead = nullptr;         // owned chain, oldest first
     QueuedSample* m_pQueueTail = nullptr;
     int m_nQueuedChanges = 0;                     // queued packets that carry a type change
+    bool m_bTypeUnannounced = false;              // see IsTypeUnannounced
     TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
     QueuedSample* m_pSpare = nullptr;             // owned: a record block kept for reuse
     bool m_bInMinimum = false;                    // see InMinimum

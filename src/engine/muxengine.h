@@ -64,9 +64,11 @@ public:
     // reading the sample (its pointer or times), VFW_E_BUFFER_OVERFLOW for a packet
     // longer than the output buffer, E_OUTOFMEMORY; in pass-through mode also a
     // failure of taking its type change or of getting and filling the output
-    // sample. Caller holds the receive lock (the pacing wait lets go of it).
-    // pmt is the media type change the pin's base step took from the sample (or
-    // null); the engine owns it from here on, whatever the result.
+    // sample. When a sample that carries a type change is refused, the input's
+    // next packet carries the change (the base step has applied it already).
+    // Caller holds the receive lock (the pacing wait lets go of it). pmt is the
+    // media type change the pin's base step took from the sample (or null); the
+    // engine owns it from here on, whatever the result.
     HRESULT Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
     // Queued mode: sends the earliest queued packet over all inputs while every
     // connected input that has not ended has one. Takes the receive lock, and the
@@ -93,6 +95,8 @@ public:
     REFERENCE_TIME GetMuxPosition();
 
 private:
+    // Receive without the record of a refused sample's type change.
+    HRESULT TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
     HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
     HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
     // DrainQueues for a caller that holds the receive lock.
@@ -135,8 +139,13 @@ private:
     // receive lock was let go).
     bool Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
     // Sends the input's head packet and takes it off; false when no output buffer
-    // could be had (the packet is lost all the same).
+    // could be had (the packet is lost all the same, see DropQueueHead).
     bool SendQueuedSample(CEngineInput* pInput);
+    // Pass-through mode: sends the packets the input still has queued from a
+    // queued run, oldest first, so that they leave before its next packet and
+    // with the track table they were framed for; stops at one that could not be
+    // sent (it is lost, as in the drain). Caller holds the receive lock.
+    void SendLeftoverQueue(CEngineInput* pInput);
     // The output type with the track table that describes the output from a
     // packet of pSender on, pTrack being its description (null: no entry).
     HRESULT BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType);

@@ -1,6 +1,6 @@
 // IMuxInputStream: what the engine needs of one input: whether it is connected,
-// how its packets are framed, and taking a media type change that a sample
-// carries. The input pin implements it.
+// how its packets are framed, taking a media type change that a sample carries,
+// and putting its description into the track registry. The input pin implements it.
 #pragma once
 
 #include "platform/platform.h"
@@ -26,10 +26,16 @@ public:
         GetFraming(&framing);
         return framing;
     }
-    // The input takes the type as its own and puts its new description into the
-    // track registry; the result of taking the type (the description is updated
-    // either way). Takes the filter lock; the caller holds the receive lock.
+    // The input takes the type as its own (its SetMediaType); that result. A
+    // failure leaves the format as the analysis left it. Takes the filter lock;
+    // the caller holds the receive lock.
     virtual HRESULT TakeMediaType(const AM_MEDIA_TYPE* pmt) = 0;
+    // A copy of the input's agreed type for the caller (DeleteMediaType), or null
+    // when none can be made. Takes the filter lock.
+    virtual AM_MEDIA_TYPE* CopyMediaType() = 0;
+    // Puts the input's description, as its format stands, into the track
+    // registry. Takes the filter lock; the caller holds the receive lock.
+    virtual void UpdateDescription() = 0;
 
 protected:
     ~IMuxInputStream() = default;

@@ -91,9 +91,12 @@ void CMpeg4MuxInputPin::GetFraming(MuxFraming* pFraming) const {
 }
 
 HRESULT CMpeg4MuxInputPin::TakeMediaType(const AM_MEDIA_TYPE* pmt) {
-    HRESULT hr = SetMediaType(static_cast<const CMediaType*>(pmt));
-    UpdateTrack();
-    return hr;
+    return SetMediaType(static_cast<const CMediaType*>(pmt));
+}
+
+AM_MEDIA_TYPE* CMpeg4MuxInputPin::CopyMediaType() {
+    CAutoLock lock(m_pLock);
+    return CreateMediaType(&m_mt);
 }
 
 // ---- connection -------------------------------------------------------------------------

@@ -95,11 +95,13 @@ public:
     HRESULT UpdateTrack();
 
     // IMuxInputStream, for the engine: the peer, the framing of the next packet
-    // (stream id, time block, the time value's scale), and taking a type change
-    // (SetMediaType, then UpdateTrack; the SetMediaType result).
+    // (stream id, time block, the time value's scale), taking a type change
+    // (SetMediaType), a copy of the agreed type, and UpdateTrack.
     bool HasPeer() const override { return IsConnected(); }
     void GetFraming(MuxFraming* pFraming) const override;
     HRESULT TakeMediaType(const AM_MEDIA_TYPE* pmt) override;
+    AM_MEDIA_TYPE* CopyMediaType() override;
+    void UpdateDescription() override { UpdateTrack(); }
 
     int StreamId() const { return m_StreamId; }
     bool IsEndOfStream() const { return m_pStream && m_pStream->IsEndOfStream(); }

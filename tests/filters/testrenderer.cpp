@@ -180,6 +180,12 @@ std::vector<TestSample> CTestRenderer::ReceivedSamples() const {
     return m_Samples;
 }
 
+std::vector<TestSample> CTestRenderer::ReceivedSamplesFrom(size_t first) const {
+    CAutoLock lock(&m_csRecord);
+    if (first >= m_Samples.size()) return {};
+    return std::vector<TestSample>(m_Samples.begin() + static_cast<std::ptrdiff_t>(first), m_Samples.end());
+}
+
 std::vector<CMediaType> CTestRenderer::MediaTypes() const {
     CAutoLock lock(&m_csRecord);
     return m_MediaTypes;

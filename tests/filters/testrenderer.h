@@ -83,6 +83,8 @@ public:
 
     // Copies of what was recorded so far (safe while streaming).
     std::vector<TestSample> ReceivedSamples() const;
+    // The samples from the first-th on (none when fewer were received).
+    std::vector<TestSample> ReceivedSamplesFrom(size_t first) const;
     std::vector<CMediaType> MediaTypes() const;
     // The received payload bytes, concatenated in arrival order.
     std::vector<BYTE> ReceivedBytes() const;

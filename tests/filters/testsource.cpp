@@ -71,6 +71,11 @@ void CTestSource::Stream() {
         }
         ++m_nDelivered;
     }
+    if (!m_bEndOfStream) {
+        m_evDone.Set();
+        while (!StopRequested()) SleepMilliseconds(1);
+        return;
+    }
     if (!StopRequested() && m_hrStream == S_OK) m_hrEndOfStream = m_OutputPin.DeliverEndOfStream();
     m_evDone.Set();
 }

@@ -44,6 +44,9 @@ public:
     void SetSamples(const std::vector<TestSample>& samples) { m_Samples = samples; }
     void SetDuration(LONGLONG tDuration) { m_OutputPin.SetDuration(tDuration); }
     void SetSeekingCapabilities(DWORD dwCaps) { m_OutputPin.SetSeekingCapabilities(dwCaps); }
+    // False: after its samples the thread sends no end of stream and waits for the
+    // stop (a stream cut off before its end). True by default.
+    void SetEndOfStream(bool bEndOfStream) { m_bEndOfStream = bEndOfStream; }
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
@@ -54,7 +57,8 @@ public:
     int DeliveredCount() const { return m_nDelivered; }
     HRESULT StreamResult() const { return m_hrStream; }
     HRESULT EndOfStreamResult() const { return m_hrEndOfStream; }
-    // Waits (at most dwMilliseconds) for the streaming thread to finish its list.
+    // Waits (at most dwMilliseconds) for the streaming thread to finish its list
+    // (and to send the end of stream, when it does).
     bool WaitForStreamDone(DWORD dwMilliseconds) { return m_evDone.Wait(dwMilliseconds); }
 
 private:
@@ -67,6 +71,7 @@ private:
     CTestSourcePin m_OutputPin;
     std::vector<CMediaType> m_MediaTypes;
     std::vector<TestSample> m_Samples;
+    bool m_bEndOfStream = true;
     CEvent m_evDone{true};
     std::atomic<int> m_nDelivered{0};
     std::atomic<HRESULT> m_hrStream{S_OK};

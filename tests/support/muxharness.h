@@ -33,6 +33,7 @@ public:
     HRESULT SendEndOfStream(size_t i) { return m_Feeds[i]->SendEndOfStream(); }
 
     CMpeg4Mux* Mux() { return m_pMux; }
+    CFeedSource* Feed(size_t i) { return m_Feeds[i]; }
     CTestRenderer* Renderer() { return m_pRenderer; }
     CMpeg4MuxInputPin* Input(size_t i) { return m_Inputs[i]; }
     IFilterGraph2* Graph() { return m_pGraph; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "stream/muxstreamtypes.h"
@@ -154,6 +155,45 @@ TEST_F(Mp4Writer, EachMpegAudioLayer) {
     }
 }
 
+// The streams in the order the file holds their packets.
+std::vector<int> StreamsByFilePosition(const std::string& path) {
+    AVFormatContext* pContext = nullptr;
+    if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) != 0) return {};
+    std::vector<std::pair<int64_t, int>> packets;
+    AVPacket* pPacket = av_packet_alloc();
+    while (av_read_frame(pContext, pPacket) >= 0) {
+        packets.emplace_back(pPacket->pos, pPacket->stream_index);
+        av_packet_unref(pPacket);
+    }
+    av_packet_free(&pPacket);
+    avformat_close_input(&pContext);
+    std::sort(packets.begin(), packets.end());
+    std::vector<int> streams;
+    for (const auto& packet : packets) streams.push_back(packet.second);
+    return streams;
+}
+
+// Video at 0, 40 and 80 ms comes before audio at 0 and 26 ms: written as it comes,
+// or interleaved by decode time (ties: the lower stream first).
+TEST_F(Mp4Writer, InterleavedOrdersPacketsByDecodeTime) {
+    const struct {
+        bool bInterleaved;
+        std::vector<int> streams;
+    } cases[] = {{false, {0, 0, 0, 1, 1}}, {true, {0, 1, 1, 0, 0}}};
+    for (const auto& c : cases) {
+        const std::vector<MuxTrack> tracks = Tracks();
+        {
+            CMp4Writer writer(output);
+            writer.SetInterleaved(c.bInterleaved);
+            writer.Begin({}, tracks);
+            WritePackets(writer, tracks);
+            writer.End();
+        }
+        EXPECT_EQ(StreamsByFilePosition(output), c.streams) << "interleaved " << c.bInterleaved;
+        std::remove(output.c_str());
+    }
+}
+
 TEST_F(Mp4Writer, DestroyedBeforeEndLeavesNothing) {
     std::string temporary;
     {
@@ -201,6 +241,49 @@ TEST_F(Mp4Writer, RefusesTracksItCannotWrite) {
 }
 
 }  // namespace
+
+// Durations of samples whose times lie anywhere in the 64-bit range.
+TEST(Mp4WriterTimes, SampleDurationIsZeroWhereTheSpanIsUnknownOrTooLong) {
+    const AVRational video{1, 25};
+    const AVRational fine{1, INT32_MAX};
+    struct Case {
+        REFERENCE_TIME tStart, tStop;
+        AVRational timeBase;
+        int64_t duration;
+    } cases[] = {
+        {0, 400000, video, 1},
+        {-400000, 0, video, 1},
+        {400000, 400000, video, 0},                             // no length
+        {400000, 0, video, 0},                                  // stop before start
+        {0x7000000000000000LL, -0x7000000000000000LL, video, 0},  // a stop time that wrapped
+        {INT64_MIN, INT64_MAX, video, 0},                        // a span beyond the signed range
+        {0, INT64_MAX, fine, 0},                                 // its value in the time base overflows
+        {INT64_MAX - 400000, INT64_MAX, video, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SampleDuration(c.tStart, c.tStop, c.timeBase), c.duration) << c.tStart << " .. " << c.tStop;
+}
+
+TEST_F(Mp4Writer, StopTimeThatWrappedIsWrittenWithoutDuration) {
+    std::vector<MuxTrack> tracks = Tracks();
+    tracks.resize(1);
+    {
+        CMp4Writer writer(output);
+        writer.Begin({}, tracks);
+        const BYTE payload[4] = {0x00, 0x00, 0x01, 0xB6};
+        MuxPacketView view;
+        view.streamId = 1;
+        view.pPayload = payload;
+        view.cbPayload = sizeof(payload);
+        MuxSampleInfo info;
+        info.bHasTime = true;
+        info.tStart = 0x7000000000000000LL;
+        info.tStop = -0x7000000000000000LL;
+        writer.Packet(tracks[0], view, info);
+        writer.End();
+    }
+    EXPECT_TRUE(Exists(output));
+}
 
 namespace {
 

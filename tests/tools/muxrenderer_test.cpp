@@ -11,6 +11,7 @@
 #include "testsource.h"
 #include "tools/comptr.h"
 #include "tools/muxrenderer.h"
+#include "tools/presentationtime.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -155,6 +156,41 @@ TEST_F(MuxRenderer, MediaTimeGivesThePresentationTime) {
     EXPECT_FALSE(sink.packets[1].bHasPresentationTime);
 }
 
+// An offset whose sum with the start does not fit a REFERENCE_TIME gives no
+// presentation time: the packet is presented at its start (the stream-reader
+// fuzz target found the signed overflow).
+TEST(PresentationTimeOf, SumOrNoneWhereItDoesNotFit) {
+    const REFERENCE_TIME kMax = INT64_MAX, kMin = INT64_MIN;
+    struct Case {
+        REFERENCE_TIME tStart;
+        LONGLONG tOffset;
+        bool bFits;
+        REFERENCE_TIME tPresentation;
+    } cases[] = {
+        {-400000, 400000, true, 0},
+        {kMax - 1, 1, true, kMax},
+        {kMin + 1, -1, true, kMin},
+        {kMax, 1, false, 7},
+        {kMin, -1, false, 7},
+        {-4810621493732098755LL, -4810621493732098755LL, false, 7},
+    };
+    for (const Case& c : cases) {
+        REFERENCE_TIME t = 7;
+        EXPECT_EQ(PresentationTime(c.tStart, c.tOffset, &t), c.bFits) << c.tStart << " + " << c.tOffset;
+        EXPECT_EQ(t, c.tPresentation) << c.tStart << " + " << c.tOffset;
+    }
+}
+
+TEST_F(MuxRenderer, OffsetBeyondTheTimeRangeGivesNoPresentationTime) {
+    TestSample s = Packet(1, false, 25000, INT64_MAX - 10, {0x00, 0x00, 0x01, 0xB6});
+    s.bHasMediaTime = true;
+    s.llMediaStart = s.llMediaStop = 400000;
+    source->SetSamples({s});
+    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+    ASSERT_EQ(sink.packets.size(), 1u);
+    EXPECT_FALSE(sink.packets[0].bHasPresentationTime);
+}
+
 // The renderer asks for one buffer that holds its largest packet; without a size
 // it asks for nothing.
 TEST_F(MuxRenderer, AsksForBuffersOfTheLargestPacket) {
@@ -190,6 +226,16 @@ TEST_F(MuxRenderer, PacketOfUnknownStreamAbortsTheRun) {
     source->SetSamples({Packet(7, false, 1000, 0, {0x01})});
     EXPECT_EQ(RunToEnd(), EC_ERRORABORT);
     EXPECT_NE(renderer->Error().find("stream 7"), std::string::npos) << renderer->Error();
+}
+
+// A packet whose reserved byte is not 0 is no packet of the multiplexer's format.
+TEST_F(MuxRenderer, PacketWithReservedByteSetAbortsTheRun) {
+    TestSample bad = Packet(1, false, 25000, 400000, {0x02});
+    bad.bytes[1] = 0x01;
+    source->SetSamples({Packet(1, false, 25000, 0, {0x01}), bad});
+    EXPECT_EQ(RunToEnd(), EC_ERRORABORT);
+    EXPECT_NE(renderer->Error().find("reserved byte is 1"), std::string::npos) << renderer->Error();
+    EXPECT_EQ(sink.packets.size(), 1u);
 }
 
 TEST_F(MuxRenderer, RefusesOtherTypes) {

@@ -1,10 +1,14 @@
 #!/bin/sh
 # Checks that a module is a 32-bit (PE32, i386) DLL that exports exactly the four
 # COM server entry points under their plain names and imports only system DLLs.
-# usage: exports.sh OBJDUMP MODULE
+# usage: exports.sh OBJDUMP MODULE [SYSTEM_DLL...]
+# The optional names add system DLLs a module may import besides the usual ones
+# (the MP4 File Writer's FFmpeg takes random numbers from bcrypt.dll).
 # Prints what it found; exits non-zero with the reasons when a check fails.
 objdump="$1"
 module="$2"
+shift 2
+extra=" $(echo "$*" | tr 'A-Z' 'a-z') "
 headers="$("$objdump" -p "$module")" || { echo "cannot read $module"; exit 1; }
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -27,7 +31,7 @@ echo "imports:" $imports
 for dll in $imports; do
   case "$dll" in
     kernel32.dll|advapi32.dll|ole32.dll|oleaut32.dll|msvcrt.dll|user32.dll) ;;
-    *) fail "imports a non-system DLL: $dll" ;;
+    *) case "$extra" in *" $dll "*) ;; *) fail "imports a non-system DLL: $dll" ;; esac ;;
   esac
 done
 exit $failed

@@ -2,20 +2,21 @@
 """tesselmux.exe in Wine beside the native tool.
 
     tool_wine.py --exe EXE --native TOOL --media DIR compare
-        the sample and media made by tool_e2e.py, through both tools: ffprobe must
-        show the same streams and packets (times, sizes, flags); prints whether the
-        files are byte-identical
+        the sample and media made by tool_e2e.py (every row the native tier compares
+        with ffmpeg's copy), through both tools: ffprobe must show the same streams,
+        packets (times, sizes, flags) and file fields; prints whether the files are
+        byte-identical
     tool_wine.py --exe EXE --module AX module_beside
         with the multiplexer not registered: the executable alone fails with one
         error line naming the module beside it; with the module copied beside it,
         it runs
 """
 import argparse
+import concurrent.futures
 import filecmp
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -25,45 +26,74 @@ from tool_e2e import CaseFailed, check, run  # noqa: E402
 
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "sample.avi")
 
-# Inputs and options, each run through both tools.
-RUNS = [
-    ([SAMPLE], []),
-    (["xvid.avi", "tone.mp2", "tone.mp3"], []),
-    (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"]),
-    (["mpeg4.mp4", "raw.m4v", "both.avi"], []),
-]
+# Inputs and options, each run through both tools: the sample and the tool's own
+# cases (their output checked as the tool's cases check it: streams like the
+# input's, a silent decode), then every row that the native tier compares with
+# ffmpeg's copy (the native output is that copy; decoding must print what the
+# native output's decode prints: bframes.avi's own packet times make ffmpeg warn).
+CHECKED_RUNS = [([SAMPLE], []),
+                (["xvid.avi", "tone.mp2", "tone.mp3"], []),
+                (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"]),
+                (["mpeg4.mp4", "raw.m4v", "both.avi"], [])]
+RUNS = CHECKED_RUNS + [(inputs, options) for inputs, options, _ in tool_e2e.REFERENCE_CASES
+                       if (inputs, options) not in CHECKED_RUNS]
 
 
 def probe(path):
-    r = run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "json", path])
+    r = run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-show_format", "-of", "json", path])
     check(r.returncode == 0, "ffprobe failed on %s: %s" % (path, r.stderr))
     doc = json.loads(r.stdout)
-    return doc["streams"], doc["packets"]
+    doc["format"].pop("filename")
+    return doc["streams"], doc["packets"], doc["format"]
+
+
+def compare_row(exe, native, media, work, n):
+    """One row through both tools: its line of the report; raises CaseFailed."""
+    inputs, options = RUNS[n]
+    label = " ".join([os.path.basename(i) for i in inputs] + options)
+    paths = [i if os.path.isabs(i) else os.path.join(media, i) for i in inputs]
+    outs = {}
+    for name, command in (("native", [native]), ("windows", ["wine", exe])):
+        outs[name] = os.path.join(work, "%d.%s.mp4" % (n, name))
+        r = run(command + paths + options + ["-q", "-o", outs[name]], cwd=work)
+        check(r.returncode == 0 and r.stderr == "",
+              "%s: %s tool: exit %d: %s" % (label, name, r.returncode, r.stderr))
+    if RUNS[n] in CHECKED_RUNS:
+        tool_e2e.check_output(outs["windows"], tool_e2e.expected_streams(media, paths))
+    else:
+        decoded = tool_e2e.decode_messages(outs["windows"])
+        check(decoded == tool_e2e.decode_messages(outs["native"]), "%s: decoding printed %r" % (label, decoded))
+    native_streams, native_packets, native_format = probe(outs["native"])
+    windows_streams, windows_packets, windows_format = probe(outs["windows"])
+    check(windows_streams == native_streams, "%s: streams differ" % label)
+    check(windows_format == native_format, "%s: file-level fields differ: %s / native %s" %
+          (label, windows_format, native_format))
+    check(len(windows_packets) == len(native_packets), "%s: packet counts differ" % label)
+    for a, b in zip(windows_packets, native_packets):
+        check(a == b, "%s: packet differs: %s / native %s" % (label, a, b))
+    same = filecmp.cmp(outs["native"], outs["windows"], shallow=False)
+    return "%s: %d packets alike; files %s" % (label, len(native_packets),
+                                              "byte-identical" if same else "differ in bytes")
 
 
 def compare(exe, native, media):
     work = tempfile.mkdtemp(prefix="tesselmux_wine_")
+
+    def row(n):
+        try:
+            return True, compare_row(exe, native, media, work, n)
+        except CaseFailed as failure:
+            return False, str(failure)
+
     try:
-        for n, (inputs, options) in enumerate(RUNS):
-            paths = [i if os.path.isabs(i) else os.path.join(media, i) for i in inputs]
-            outs = {}
-            for name, command in (("native", [native]), ("windows", ["wine", exe])):
-                outs[name] = os.path.join(work, "%d.%s.mp4" % (n, name))
-                r = run(command + paths + options + ["-q", "-o", outs[name]], cwd=work)
-                check(r.returncode == 0 and r.stderr == "",
-                      "%s tool on %s: exit %d: %s" % (name, inputs, r.returncode, r.stderr))
-            tool_e2e.check_output(outs["windows"], tool_e2e.expected_streams(media, paths))
-            native_streams, native_packets = probe(outs["native"])
-            windows_streams, windows_packets = probe(outs["windows"])
-            check(windows_streams == native_streams, "%s: streams differ" % inputs)
-            check(len(windows_packets) == len(native_packets), "%s: packet counts differ" % inputs)
-            for a, b in zip(windows_packets, native_packets):
-                check(a == b, "%s: packet differs: %s / native %s" % (inputs, a, b))
-            same = filecmp.cmp(outs["native"], outs["windows"], shallow=False)
-            print("%s %s: %d packets alike; files %s" % (" ".join(os.path.basename(i) for i in inputs),
-                  " ".join(options), len(native_packets), "byte-identical" if same else "differ in bytes"))
+        # Two rows at a time: most of the time goes into starting the programs.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            results = list(pool.map(row, range(len(RUNS))))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    for ok, line in results:
+        print(line if ok else "FAILED: " + line)
+    check(all(ok for ok, _ in results), "%d of %d rows failed" % (sum(not ok for ok, _ in results), len(results)))
 
 
 def module_beside(exe, module):

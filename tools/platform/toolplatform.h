@@ -1,6 +1,7 @@
-// What the tool does differently on the two platforms, behind one set of
-// functions: toolplatform_native.cpp for the native build, toolplatform_win.cpp for
-// the windows build (the build picks one). Paths are UTF-8 on both.
+// What the tool and its MP4 writer do differently on the two platforms, behind one
+// set of functions; the build picks the files of its platform: console_*.cpp (the
+// command line, the terminal and interruption: the tool only) and toolplatform_*.cpp (files,
+// shared with the MP4 File Writer filter). Paths are UTF-8 on both.
 #pragma once
 
 #include <string>

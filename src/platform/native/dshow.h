@@ -414,6 +414,11 @@ struct IFilterMapper2 : IUnknown {
                                    const REGPINMEDIUM* pMedOut, const CLSID* pPinCategoryOut) PURE;
 };
 
+struct IFileSinkFilter : IUnknown {
+    STDMETHOD(SetFileName)(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) PURE;
+    STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) PURE;
+};
+
 struct IAMFilterMiscFlags : IUnknown {
     STDMETHOD_(ULONG, GetMiscFlags)() PURE;
 };

@@ -3,7 +3,9 @@
 // framing, in both modes and with changes still queued. The output is split the
 // way a reader splits it: with the table that applies to each packet (the
 // connection type's, then the one each type-carrying packet brings), the time
-// block told from the bytes by the rate of the packet's track.
+// block told from the bytes by the rate of the packet's track. Among the cases:
+// faults the sample-path fuzz target found (a refused sample's change, packets
+// left queued when a run switches to pass-through mode, queued packets lost).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -59,7 +61,15 @@ Split SplitPacket(const TestSample& s, const std::map<int, DWORD>& rates) {
     return split;
 }
 
-enum StepKind { SEND, END };
+enum StepKind {
+    SEND,      // a sample, accepted and sent
+    REFUSED,   // a sample one output buffer long: refused (its change taken all the same)
+    LOST,      // a sample, accepted in queued mode and lost: no output buffer when it is sent
+    END,       // end of stream
+    RESTART,   // stop, switch to the other mode, run
+    DECOMMIT,  // the output allocator decommitted: no delivery buffer to be had
+    COMMIT,
+};
 
 struct Step {
     StepKind kind;
@@ -67,6 +77,7 @@ struct Step {
     REFERENCE_TIME start;
     const CMediaType* change;  // the type the sample carries, or null
     bool bExpectTimeBlock;     // how its packet must be framed
+    bool bAnnounces = false;   // its packet carries a type although the sample brought none
 };
 
 struct TypeChangeCase {
@@ -124,7 +135,70 @@ const TypeChangeCase kCases[] = {
       {SEND, 0, 4 * kStep, nullptr, true},
       {END, 0, 0, nullptr, false},
       {END, 1, 0, nullptr, false}}},
+    // The refused sample's change is the input's format already: the next packet
+    // is framed with it and must carry it.
+    {"RefusedSampleCarriedChange",
+     {&kPlain48k, &kPlain48k},
+     {{SEND, 0, 1 * kStep, nullptr, false},
+      {REFUSED, 0, 2 * kStep, &kTimed8k, true},
+      {SEND, 0, 3 * kStep, nullptr, true, true},
+      {SEND, 0, 4 * kStep, nullptr, true},
+      {END, 1, 0, nullptr, false},
+      {END, 0, 0, nullptr, false}}},
 };
+
+// Queued mode only: they switch to pass-through mode or lose queued packets.
+const TypeChangeCase kQueuedCases[] = {
+    // Packets queued before the switch leave before the input's next one, which
+    // is framed with the change they carry.
+    {"LeftoverQueueBeforePassThroughPacket",
+     {&kPlain48k, &kPlain48k},
+     {{SEND, 0, 1 * kStep, nullptr, false},
+      {SEND, 0, 2 * kStep, &kTimed8k, true},
+      {RESTART, 0, 0, nullptr, false},
+      {SEND, 0, 3 * kStep, nullptr, true},
+      {END, 1, 0, nullptr, false},
+      {END, 0, 0, nullptr, false}}},
+    // Input2's packets stay queued across the switch; the table Input1's change
+    // brings in pass-through mode must describe Input2's older packet.
+    {"OtherInputsLeftoverChangeInPassThrough",
+     {&kTimed48k, &kTimed48k},
+     {{SEND, 1, 1 * kStep, nullptr, true},
+      {SEND, 1, 2 * kStep, &kPlain8k, false},
+      {RESTART, 0, 0, nullptr, false},
+      {SEND, 0, 3 * kStep, &kTimed16k, true},
+      {SEND, 1, 4 * kStep, nullptr, false},
+      {END, 0, 0, nullptr, false},
+      {END, 1, 0, nullptr, false}}},
+    // A lost packet's change goes with the next queued packet, framed with it.
+    {"LostPacketPassesChangeOn",
+     {&kPlain48k, &kPlain48k},
+     {{LOST, 0, 1 * kStep, &kTimed8k, true},
+      {SEND, 0, 2 * kStep, nullptr, true, true},
+      {DECOMMIT, 0, 0, nullptr, false},
+      {END, 1, 0, nullptr, false},
+      {COMMIT, 0, 0, nullptr, false},
+      {SEND, 0, 3 * kStep, nullptr, true},
+      {END, 0, 0, nullptr, false}}},
+    // Nothing queued behind it: the input's next packet carries the change.
+    {"LostLastPacketPassesChangeOn",
+     {&kPlain48k, &kPlain48k},
+     {{LOST, 0, 1 * kStep, &kTimed8k, true},
+      {DECOMMIT, 0, 0, nullptr, false},
+      {END, 1, 0, nullptr, false},
+      {COMMIT, 0, 0, nullptr, false},
+      {SEND, 0, 2 * kStep, nullptr, true, true},
+      {SEND, 0, 3 * kStep, nullptr, true},
+      {END, 0, 0, nullptr, false}}},
+};
+
+// Decommits or commits the allocator the multiplexer's output delivers from.
+void SetOutputCommitted(MuxHarness& h, bool bCommit) {
+    IMemAllocator* pAlloc = nullptr;
+    ASSERT_EQ(h.Renderer()->InputPin()->GetAllocator(&pAlloc), S_OK);
+    EXPECT_EQ(bCommit ? pAlloc->Commit() : pAlloc->Decommit(), S_OK);
+    pAlloc->Release();
+}
 
 void PrintTo(const TypeChangeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -132,30 +206,46 @@ class TypeChange : public ::testing::TestWithParam<std::tuple<TypeChangeCase, bo
 
 TEST_P(TypeChange, EveryPacketSplitsWithTheTableThatAppliesToIt) {
     const TypeChangeCase& c = std::get<0>(GetParam());
-    const bool bPassThrough = std::get<1>(GetParam());
+    bool bPassThrough = std::get<1>(GetParam());
     MuxHarness h;
-    for (const CMediaType* pmt : c.connected) ASSERT_EQ(h.AddInput(*pmt), S_OK);
+    for (const CMediaType* pmt : c.connected) ASSERT_EQ(h.AddInput(*pmt, MUX_OUTPUT_BUFFER_SIZE + 64), S_OK);
     ASSERT_EQ(h.ConnectOutput(), S_OK);
     ASSERT_EQ(h.SetPassThrough(bPassThrough), S_OK);
     ASSERT_EQ(h.Run(), S_OK);
     ASSERT_FALSE(h.Renderer()->MediaTypes().empty());
     const CMediaType connection = h.Renderer()->MediaTypes().back();
 
-    // Each sent packet: payload (unique first byte) -> the framing it must have.
+    // Each packet that must arrive: payload (unique first byte) -> the framing it must have.
     std::map<BYTE, const Step*> sent;
     BYTE tag = 0x40;
     for (const Step& step : c.steps) {
-        if (step.kind == END) {
-            ASSERT_EQ(h.SendEndOfStream(static_cast<size_t>(step.input)), S_OK);
+        const size_t input = static_cast<size_t>(step.input);
+        switch (step.kind) {
+        case END: ASSERT_EQ(h.SendEndOfStream(input), S_OK); continue;
+        case RESTART:
+            ASSERT_EQ(h.Stop(), S_OK);
+            bPassThrough = !bPassThrough;
+            ASSERT_EQ(h.SetPassThrough(bPassThrough), S_OK);
+            ASSERT_EQ(h.Run(), S_OK);
             continue;
+        case DECOMMIT:
+        case COMMIT: SetOutputCommitted(h, step.kind == COMMIT); continue;
+        default: break;
         }
         FeedSample s;
         s.bytes = {tag, 0x01, 0x02, 0x03};
+        if (step.kind == REFUSED) s.bytes.resize(static_cast<size_t>(h.Mux()->OutputPin()->BufferSize()), tag);
         s.tStart = step.start;
         s.tStop = step.start + 1;
         s.pMediaType = step.change;
-        ASSERT_EQ(h.Send(static_cast<size_t>(step.input), s), S_OK);
-        sent[tag++] = &step;
+        const HRESULT hr = h.Send(input, s);
+        if (step.kind == REFUSED) {
+            ASSERT_NE(hr, S_OK) << "a packet longer than the output buffer";
+        } else {
+            ASSERT_EQ(hr, S_OK);
+        }
+        if (step.kind == SEND) sent[tag] = &step;
+        ++tag;
     }
 
     const std::vector<TestSample> got = h.Renderer()->ReceivedSamples();
@@ -172,15 +262,17 @@ TEST_P(TypeChange, EveryPacketSplitsWithTheTableThatAppliesToIt) {
         EXPECT_EQ(got[i].tStart, step.start) << "packet " << i;
         EXPECT_EQ(split.bTimeBlock, step.bExpectTimeBlock) << "packet " << i << " at " << step.start;
         EXPECT_EQ(split.payload, (std::vector<BYTE>{split.payload[0], 0x01, 0x02, 0x03})) << "packet " << i;
-        EXPECT_EQ(got[i].bHasMediaType, step.change != nullptr) << "packet " << i;
+        EXPECT_EQ(got[i].bHasMediaType, step.change != nullptr || step.bAnnounces) << "packet " << i;
     }
 }
 
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<TypeChangeCase, bool>>& info) {
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_PassThrough" : "_Queued");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sequences, TypeChange,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(false, true)),
-                         [](const ::testing::TestParamInfo<std::tuple<TypeChangeCase, bool>>& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_PassThrough" : "_Queued");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(false, true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(QueuedSequences, TypeChange,
+                         ::testing::Combine(::testing::ValuesIn(kQueuedCases), ::testing::Values(false)), CaseName);
 
 }  // namespace

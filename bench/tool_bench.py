@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The command-line tool against ffmpeg's remux, on long inputs (a benchmark, not a test).
+
+    bench/tool_bench.py [--tool PATH] [--media DIR] [--rounds N] [--cpus LIST]
+
+Makes the inputs once with ffmpeg (kept in --media): a 1280x720 MPEG-4 Part 2 + MP2
+AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
+(.m4v) and an .mp3 of the same length. For each case (the AVI alone; the AVI, the
+.m4v and the .mp3 as three inputs; each at 1 and at 10 minutes) it runs, in turn and
+pinned to the same CPUs with taskset, the tool (queued), the tool with
+--pass-through, and `ffmpeg -v error -i IN... -c copy OUT.mp4` (for three inputs
+also with `-map` of every input, since ffmpeg alone copies one video and one audio
+stream), --rounds times. It prints the medians of wall time and of peak RSS, their
+ratios, and, from one run of each under strace, the bytes read from the inputs per
+byte of input.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+VIDEO = ["-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25"]
+AUDIO = ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"]
+
+
+def make_media(media, minutes):
+    """The three inputs of `minutes` minutes; returns their paths (AVI, m4v, mp3)."""
+    os.makedirs(media, exist_ok=True)
+    avi = os.path.join(media, "long%d.avi" % minutes)
+    m4v = os.path.join(media, "long%d.m4v" % minutes)
+    mp3 = os.path.join(media, "long%d.mp3" % minutes)
+    seconds = str(60 * minutes)
+    steps = [
+        (avi, VIDEO + AUDIO + ["-t", seconds, "-c:v", "mpeg4", "-q:v", "3", "-vtag", "XVID",
+                               "-c:a", "mp2", "-b:a", "192k", "-ac", "2"]),
+        # The same pictures as an elementary stream, copied out of the AVI.
+        (m4v, ["-i", avi, "-map", "0:v", "-c", "copy", "-f", "m4v"]),
+        (mp3, ["-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100", "-t", seconds,
+               "-c:a", "libmp3lame", "-b:a", "128k"]),
+    ]
+    for path, args in steps:
+        if os.path.exists(path):
+            continue
+        print("making %s ..." % path, flush=True)
+        # Under another name until complete (the extension still names the format).
+        part = os.path.join(media, "partial-" + os.path.basename(path))
+        subprocess.run(["ffmpeg", "-y", "-v", "error"] + args + [part], check=True)
+        os.rename(part, path)
+    return avi, m4v, mp3
+
+
+def measure(command):
+    """Runs command; returns (wall seconds, peak RSS in KiB)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("failed (%d): %s" % (status, " ".join(command)))
+    return wall, usage.ru_maxrss
+
+
+def bytes_read(command, inputs):
+    """Bytes the command reads from the input files, counted by strace."""
+    names = set(os.path.realpath(p) for p in inputs)
+    call = re.compile(r"^(\d+) +(?:read|pread64|readv|preadv)\(\d+<([^>]*)>")
+    resumed = re.compile(r"^(\d+) +<\.\.\. (?:read|pread64|readv|preadv) resumed>")
+    result = re.compile(r"= (\d+)$")
+    with tempfile.NamedTemporaryFile(suffix=".strace") as log:
+        subprocess.run(["strace", "-f", "-y", "-s", "0", "-e", "trace=read,pread64,readv,preadv",
+                        "-o", log.name] + command, check=True, stdout=subprocess.DEVNULL)
+        total = 0
+        pending = {}  # thread -> file of its unfinished read
+        with open(log.name, errors="replace") as lines:
+            for line in lines:
+                line = line.rstrip()
+                match = call.match(line)
+                if match:
+                    path = match.group(2)
+                    if line.endswith("<unfinished ...>"):
+                        pending[match.group(1)] = path
+                        continue
+                else:
+                    match = resumed.match(line)
+                    if not match:
+                        continue
+                    path = pending.pop(match.group(1), None)
+                done = result.search(line)
+                if done and path in names:
+                    total += int(done.group(1))
+    return total
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def run_case(name, inputs, args, out_dir):
+    out = os.path.join(out_dir, "out.mp4")
+    pin = ["taskset", "-c", args.cpus]
+    peers = {
+        "tool": pin + [args.tool, "-q"] + inputs + ["-o", out],
+        "tool --pass-through": pin + [args.tool, "-q", "--pass-through"] + inputs + ["-o", out],
+        "ffmpeg": pin + ["ffmpeg", "-y", "-v", "error"] + sum((["-i", p] for p in inputs), []) +
+                  ["-c", "copy", out],
+    }
+    if len(inputs) > 1:
+        peers["ffmpeg -map all"] = (pin + ["ffmpeg", "-y", "-v", "error"] + sum((["-i", p] for p in inputs), []) +
+                                    sum((["-map", str(n)] for n in range(len(inputs))), []) + ["-c", "copy", out])
+    results = {peer: [] for peer in peers}
+    for _ in range(args.rounds):
+        for peer, command in peers.items():
+            results[peer].append(measure(command))
+            os.remove(out)
+    size = sum(os.path.getsize(p) for p in inputs)
+    walls = {peer: median([w for w, _ in r]) for peer, r in results.items()}
+    rss = {peer: median([m for _, m in r]) for peer, r in results.items()}
+    print("\n%s (%d inputs, %.0f MB)" % (name, len(inputs), size / 1e6))
+    print("  %-22s %9s %10s" % ("", "wall s", "peak MiB"))
+    for peer in peers:
+        print("  %-22s %9.3f %10.1f" % (peer, walls[peer], rss[peer] / 1024))
+    ffmpeg_peers = [p for p in peers if p.startswith("ffmpeg")]
+    for peer in ffmpeg_peers:
+        print("  tool / %-15s wall %.2fx  RSS %.2fx   (pass-through: wall %.2fx  RSS %.2fx)" % (
+            peer, walls["tool"] / walls[peer], rss["tool"] / rss[peer],
+            walls["tool --pass-through"] / walls[peer], rss["tool --pass-through"] / rss[peer]))
+    print("  pass-through / queued wall %.2fx" % (walls["tool --pass-through"] / walls["tool"]))
+    if args.strace:
+        for peer in ["tool"] + ffmpeg_peers:
+            read = bytes_read([c for c in peers[peer][3:]], inputs)
+            os.remove(out)
+            print("  bytes read per byte of input, %-15s %.3f" % (peer + ":", read / size))
+    return rss["tool"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tool", default=os.path.join(ROOT, "build", "native", "tools", "tesselmux"))
+    parser.add_argument("--media", default=os.path.join(ROOT, "build", "native", "bench", "tool_media"))
+    parser.add_argument("--rounds", type=int, default=5, help="runs of each peer per case (at least 5)")
+    parser.add_argument("--cpus", default="2-5", help="taskset CPU list for every run")
+    parser.add_argument("--no-strace", dest="strace", action="store_false", help="skip counting bytes read")
+    args = parser.parse_args()
+    if not os.path.exists(args.tool):
+        sys.exit("no tool at %s: build the native configuration first" % args.tool)
+    print("load average before: %.2f %.2f %.2f on %d CPUs; pinned to %s" % (os.getloadavg() + (os.cpu_count(),
+                                                                                  args.cpus)))
+    short = make_media(args.media, 1)
+    long = make_media(args.media, 10)
+    with tempfile.TemporaryDirectory(dir=args.media) as out_dir:
+        rss = {}
+        for minutes, inputs in ((1, short), (10, long)):
+            rss[(minutes, 1)] = run_case("AVI, %d min" % minutes, [inputs[0]], args, out_dir)
+            rss[(minutes, 3)] = run_case("AVI + m4v + mp3, %d min" % minutes, list(inputs), args, out_dir)
+    print("\ntool peak RSS, 10 min / 1 min: AVI %.2fx, three inputs %.2fx" % (
+        rss[(10, 1)] / rss[(1, 1)], rss[(10, 3)] / rss[(1, 3)]))
+    print("load average after: %.2f %.2f %.2f" % os.getloadavg())
+
+
+if __name__ == "__main__":
+    main()

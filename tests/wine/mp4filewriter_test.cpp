@@ -1,0 +1,116 @@
+// tesselmp4.ax registered with regsvr32: the MP4 File Writer in the default
+// DirectShow category at MERIT_DO_NOT_USE (so that intelligent connection never
+// picks it), and the filter object through COM: one input pin, a renderer,
+// IFileSinkFilter, and no run without a file name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comapartment.h"
+#include "comref.h"
+#include "filterlists.h"
+#include "mapperfilterdata.h"
+#include "platform/registry.h"
+#include "platform/strings.h"
+#include "registryvalues.h"
+#include "tesselmux/muxguids.h"
+#include "writer/writerguids.h"
+
+namespace {
+
+const WCHAR kWriterName[] = L"tesselmux MP4 File Writer";
+const DWORD kMeritDoNotUse = 0x00200000;
+
+class Mp4WriterTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(m_apartment.Result(), S_OK); }
+    ComApartment m_apartment;
+};
+
+using Mp4WriterRegistered = Mp4WriterTest;
+
+TEST_F(Mp4WriterRegistered, ListedInTheDefaultCategoryWithItsInputAndMerit) {
+    std::vector<ListedFilter> filters;
+    ASSERT_EQ(ListCategory(CLSID_LegacyAmFilterCategory, &filters), S_OK);
+    const std::vector<ListedFilter> mine = WithClsid(filters, CLSID_TesselmuxMp4FileWriter);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].friendlyName, kWriterName);
+    EXPECT_TRUE(mine[0].bHasFilterData);
+
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(RegistryGetBinary(CategoryInstanceKey(CLSID_LegacyAmFilterCategory,
+                                                    GuidToString(CLSID_TesselmuxMp4FileWriter)),
+                                L"FilterData", &bytes),
+              S_OK);
+    MapperFilterData data;
+    ASSERT_TRUE(ParseMapperFilterData(bytes, &data));
+    EXPECT_EQ(data.dwMerit, kMeritDoNotUse);
+    ASSERT_EQ(data.pins.size(), 1u);
+    EXPECT_EQ(data.pins[0].dwFlags & 0x08u, 0u) << "an input pin";
+    ASSERT_EQ(data.pins[0].types.size(), 1u);
+    EXPECT_TRUE(IsEqualGUID(data.pins[0].types[0].major, MEDIATYPE_Stream));
+    EXPECT_TRUE(IsEqualGUID(data.pins[0].types[0].minor, MEDIASUBTYPE_Mpeg4MuxStream));
+}
+
+TEST_F(Mp4WriterRegistered, MapperFindsItOnlyAtTheMeritIntelligentConnectionDoesNotUse) {
+    const TypePair input = {MEDIATYPE_Stream, MEDIASUBTYPE_Mpeg4MuxStream};
+    std::vector<ListedFilter> filters;
+    ASSERT_EQ(MatchFilters(kMeritDoNotUse, &input, nullptr, &filters), S_OK);
+    EXPECT_EQ(WithClsid(filters, CLSID_TesselmuxMp4FileWriter).size(), 1u);
+    // MERIT_UNLIKELY (0x400000) and above: what intelligent connection considers.
+    filters.clear();
+    EXPECT_TRUE(SUCCEEDED(MatchFilters(0x00400000, &input, nullptr, &filters)));
+    EXPECT_TRUE(WithClsid(filters, CLSID_TesselmuxMp4FileWriter).empty());
+}
+
+TEST_F(Mp4WriterRegistered, FilterHasOneInputIsARendererAndNamesItsFile) {
+    ComRef<IBaseFilter> filter;
+    ASSERT_EQ(CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               filter.OutVoid()),
+              S_OK);
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+    EXPECT_TRUE(IsEqualGUID(clsid, CLSID_TesselmuxMp4FileWriter));
+
+    ComRef<IEnumPins> pins;
+    ASSERT_EQ(filter->EnumPins(pins.Out()), S_OK);
+    ComRef<IPin> pin, extra;
+    ASSERT_EQ(pins->Next(1, pin.Out(), nullptr), S_OK);
+    EXPECT_EQ(pins->Next(1, extra.Out(), nullptr), S_FALSE);
+    PIN_INFO info = {};
+    ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
+    if (info.pFilter) info.pFilter->Release();
+    EXPECT_EQ(std::wstring(info.achName), L"Input");
+    EXPECT_EQ(info.dir, PINDIR_INPUT);
+
+    ComRef<IAMFilterMiscFlags> flags;
+    ASSERT_EQ(filter->QueryInterface(IID_IAMFilterMiscFlags, flags.OutVoid()), S_OK);
+    EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
+
+    ComRef<IFileSinkFilter> sink;
+    ASSERT_EQ(filter->QueryInterface(IID_IFileSinkFilter, sink.OutVoid()), S_OK);
+    LPOLESTR pName = reinterpret_cast<LPOLESTR>(1);
+    EXPECT_EQ(sink->GetCurFile(&pName, nullptr), E_FAIL);
+    EXPECT_EQ(pName, nullptr);
+    // No run without a name.
+    EXPECT_TRUE(FAILED(filter->Pause()));
+    EXPECT_EQ(sink->SetFileName(nullptr, nullptr), E_POINTER);
+    EXPECT_EQ(sink->SetFileName(L"", nullptr), E_INVALIDARG);
+    ASSERT_EQ(sink->SetFileName(L"C:\\out\\first.mp4", nullptr), S_OK);
+    ASSERT_EQ(sink->SetFileName(L"C:\\out\\second.mp4", nullptr), S_OK);
+    AM_MEDIA_TYPE mt = {};
+    mt.majortype = MEDIATYPE_Video;
+    ASSERT_EQ(sink->GetCurFile(&pName, &mt), S_OK);
+    ASSERT_NE(pName, nullptr);
+    EXPECT_EQ(std::wstring(pName), L"C:\\out\\second.mp4");
+    CoTaskMemFree(pName);
+    EXPECT_TRUE(IsEqualGUID(mt.majortype, GUID_NULL)) << "unconnected: no media type";
+    EXPECT_EQ(mt.pbFormat, nullptr);
+    // With a name the filter pauses (its pin is not connected) and stops again.
+    EXPECT_EQ(filter->Pause(), S_OK);
+    EXPECT_EQ(sink->SetFileName(L"C:\\out\\third.mp4", nullptr), VFW_E_WRONG_STATE);
+    EXPECT_EQ(filter->Stop(), S_OK);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// mp4graph: builds the Windows graph a user would build, through COM, and runs it
+// to its end in the platform's filter graph: our source for one file (the tool's
+// splitter source) -> the registered multiplexer -> the registered MP4 File Writer,
+// named with IFileSinkFilter::SetFileName.
+//
+// usage: mp4graph INPUT OUTPUT
+// Prints the event that ended the run ("complete", or "error event CODE 0xHRESULT")
+// and exits 0 on EC_COMPLETE, 2 on EC_ERRORABORT (or another error event), 1 when
+// the graph could not be built or run.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "comapartment.h"
+#include "comref.h"
+#include "platform/strings.h"
+#include "tesselmux/muxguids.h"
+#include "tools/filesource.h"
+#include "tools/libav.h"
+#include "tools/sourcemediatype.h"
+#include "tools/streamselect.h"
+#include "writer/writerguids.h"
+
+namespace {
+
+const LONG kRunTimeoutMs = 60000;
+const LONG kPollMs = 50;
+
+int Fail(const char* what, HRESULT hr) {
+    std::fprintf(stderr, "mp4graph: %s: 0x%08lX\n", what, static_cast<unsigned long>(hr));
+    return 1;
+}
+
+// The first pin of the filter in direction dir that is not connected.
+HRESULT FreePin(IBaseFilter* pFilter, PIN_DIRECTION dir, IPin** ppPin) {
+    ComRef<IEnumPins> pins;
+    HRESULT hr = pFilter->EnumPins(pins.Out());
+    if (FAILED(hr)) return hr;
+    ComRef<IPin> pin;
+    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
+        PIN_DIRECTION pinDir;
+        ComRef<IPin> peer;
+        if (SUCCEEDED(pin->QueryDirection(&pinDir)) && pinDir == dir && FAILED(pin->ConnectedTo(peer.Out()))) {
+            *ppPin = pin.Get();
+            (*ppPin)->AddRef();
+            return S_OK;
+        }
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+// Our source for the file, with a pin per usable stream; null after a failure.
+CFileSource* MakeSource(const std::string& path) {
+    std::ostringstream warnings;
+    std::vector<SelectedInput> inputs = SelectStreams({path}, warnings);
+    std::vector<FileSourceStream> streams;
+    for (int index : inputs[0].streams) {
+        FileSourceStream stream{index, CMediaType()};
+        if (FAILED(MakeSourceMediaType(ReadStreamFormat(inputs[0].pFile->Stream(index)), &stream.mt))) return nullptr;
+        streams.push_back(std::move(stream));
+    }
+    return new CFileSource(std::move(inputs[0].pFile), streams, std::make_shared<CLeadGate>());
+}
+
+int Run(const std::string& input, const std::wstring& output) {
+    ComRef<IGraphBuilder> graph;
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  graph.OutVoid());
+    if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_FilterGraph)", hr);
+    ComRef<IBaseFilter> mux, writer, source;
+    hr = CoCreateInstance(CLSID_Mpeg4Mux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.OutVoid());
+    if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_Mpeg4Mux)", hr);
+    hr = CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          writer.OutVoid());
+    if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_TesselmuxMp4FileWriter)", hr);
+    ComRef<IFileSinkFilter> sink;
+    hr = writer->QueryInterface(IID_IFileSinkFilter, sink.OutVoid());
+    if (SUCCEEDED(hr)) hr = sink->SetFileName(output.c_str(), nullptr);
+    if (FAILED(hr)) return Fail("IFileSinkFilter::SetFileName", hr);
+
+    CFileSource* pSource = MakeSource(input);
+    if (!pSource) return Fail("the source's media types", E_FAIL);
+    static_cast<IBaseFilter*>(pSource)->AddRef();
+    *source.Out() = pSource;
+    if (FAILED(hr = graph->AddFilter(source.Get(), L"source"))) return Fail("AddFilter(source)", hr);
+    if (FAILED(hr = graph->AddFilter(mux.Get(), L"multiplexer"))) return Fail("AddFilter(multiplexer)", hr);
+    if (FAILED(hr = graph->AddFilter(writer.Get(), L"writer"))) return Fail("AddFilter(writer)", hr);
+    for (int n = 0; n < pSource->GetPinCount(); ++n) {
+        ComRef<IPin> in;
+        if (FAILED(hr = FreePin(mux.Get(), PINDIR_INPUT, in.Out()))) return Fail("a free multiplexer input", hr);
+        if (FAILED(hr = graph->ConnectDirect(pSource->OutputPin(n), in.Get(), nullptr)))
+            return Fail("connecting the source", hr);
+    }
+    ComRef<IPin> muxOut, writerIn;
+    if (FAILED(hr = FreePin(mux.Get(), PINDIR_OUTPUT, muxOut.Out()))) return Fail("the multiplexer's output", hr);
+    if (FAILED(hr = FreePin(writer.Get(), PINDIR_INPUT, writerIn.Out()))) return Fail("the writer's input", hr);
+    if (FAILED(hr = graph->ConnectDirect(muxOut.Get(), writerIn.Get(), nullptr)))
+        return Fail("connecting the writer", hr);
+
+    ComRef<IMediaControl> control;
+    ComRef<IMediaEvent> events;
+    if (FAILED(hr = graph->QueryInterface(IID_IMediaControl, control.OutVoid()))) return Fail("IMediaControl", hr);
+    if (FAILED(hr = graph->QueryInterface(IID_IMediaEvent, events.OutVoid()))) return Fail("IMediaEvent", hr);
+    if (FAILED(hr = control->Run())) return Fail("IMediaControl::Run", hr);
+    // The event that ends the run: complete, or an error event. The queue is read
+    // event by event, since Wine's WaitForCompletion ends on EC_COMPLETE only.
+    int result = 1;
+    LONG waitedMs = 0;
+    for (;;) {
+        LONG code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        hr = events->GetEvent(&code, &param1, &param2, kPollMs);
+        if (hr == E_ABORT && (waitedMs += kPollMs) < kRunTimeoutMs) continue;
+        if (FAILED(hr)) {
+            Fail("no end of the run (IMediaEvent::GetEvent)", hr);
+            break;
+        }
+        events->FreeEventParams(code, param1, param2);
+        if (code == EC_COMPLETE) {
+            std::printf("complete\n");
+            result = 0;
+            break;
+        }
+        if (code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED) {
+            std::printf("error event %ld 0x%08lX\n", static_cast<long>(code), static_cast<unsigned long>(param1));
+            result = 2;
+            break;
+        }
+    }
+    control->Stop();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mp4graph INPUT OUTPUT\n");
+        return 1;
+    }
+    av_log_set_level(AV_LOG_QUIET);
+    ComApartment apartment;
+    if (FAILED(apartment.Result())) return Fail("CoInitializeEx", apartment.Result());
+    try {
+        return Run(argv[1], Widen(argv[2]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mp4graph: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The MP4 File Writer in Wine's filter graph, through mp4graph.exe (our source for
+a file -> tesselmux.ax -> tesselmp4.ax, built through COM).
+
+    mp4graph.py --graph EXE --tool EXE --media DIR complete
+        the sample and media made by tool_e2e.py: the run completes, the MP4 has the
+        input's streams and decodes silently, no temporary file is left, and it has
+        the same streams and packets as tesselmux.exe's output (byte identity printed)
+    mp4graph.py --graph EXE --media DIR write_failure
+        an output in a folder that does not exist: an error event, and no file
+"""
+import argparse
+import filecmp
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import tool_e2e  # noqa: E402
+from tool_e2e import CaseFailed, check, run  # noqa: E402
+
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "sample.avi")
+EC_ERRORABORT = 3
+
+
+def packets(path):
+    """The streams without their tags, the packets, and the streams' tags."""
+    r = run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "json", path])
+    check(r.returncode == 0, "ffprobe failed on %s: %s" % (path, r.stderr))
+    doc = json.loads(r.stdout)
+    tags = [stream.pop("tags", {}) for stream in doc["streams"]]
+    return doc["streams"], doc["packets"], tags
+
+
+def complete(graph, tool, media, work):
+    for name in (SAMPLE, "xvid.avi", "both.avi", "mpeg4.mp4", "bframes.mkv"):
+        path = name if os.path.isabs(name) else os.path.join(media, name)
+        folder = os.path.join(work, os.path.basename(name))
+        os.mkdir(folder)
+        out = os.path.join(folder, "out.mp4")
+        r = run(["wine", graph, path, out], cwd=work)
+        check(r.returncode == 0 and r.stdout.strip() == "complete",
+              "%s: exit %d: %r %r" % (name, r.returncode, r.stdout, r.stderr))
+        check(os.listdir(folder) == ["out.mp4"], "%s: files left: %s" % (name, os.listdir(folder)))
+        tool_e2e.check_output(out, tool_e2e.expected_streams(media, [path]))
+        by_tool = os.path.join(work, os.path.basename(name) + ".tool.mp4")
+        r = run(["wine", tool, path, "-q", "-o", by_tool], cwd=work)
+        check(r.returncode == 0, "tesselmux.exe on %s: %s" % (name, r.stderr))
+        streams, pkts, tags = packets(out)
+        tool_streams, tool_pkts, tool_tags = packets(by_tool)
+        check(streams == tool_streams and pkts == tool_pkts, "%s: not what tesselmux.exe writes" % name)
+        # The tool copies the input's tags; in a graph the writer sees only the
+        # multiplexer's stream, which carries none, so its tags are libavformat's own.
+        for got, want in zip(tags, tool_tags):
+            extra = set(got) - set(want)
+            check(not extra, "%s: tags the tool does not write: %s" % (name, sorted(extra)))
+        if filecmp.cmp(out, by_tool, shallow=False):
+            bytes_note = "byte-identical"
+        elif tags != tool_tags:
+            missing = [sorted(set(want) - set(got)) for got, want in zip(tags, tool_tags)]
+            bytes_note = "differ in bytes: the tool's copies the input's stream tags %s" % missing
+        else:
+            bytes_note = "differ in bytes"
+        print("%s: complete; the same streams and packets as tesselmux.exe, files %s" %
+              (os.path.basename(name), bytes_note))
+
+
+def write_failure(graph, media, work):
+    out = os.path.join(work, "no_such_folder", "out.mp4")
+    r = run(["wine", graph, os.path.join(media, "xvid.avi"), out], cwd=work)
+    check(r.returncode == 2 and r.stdout.startswith("error event %d " % EC_ERRORABORT),
+          "exit %d: %r %r" % (r.returncode, r.stdout, r.stderr))
+    check(os.listdir(work) == [], "files left: %s" % os.listdir(work))
+    print(r.stdout.strip())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--graph", required=True)
+    parser.add_argument("--tool")
+    parser.add_argument("--media", required=True)
+    parser.add_argument("case", choices=["complete", "write_failure"])
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="tesselmp4_wine_")
+    try:
+        if args.case == "complete":
+            complete(args.graph, args.tool, args.media, work)
+        else:
+            write_failure(args.graph, args.media, work)
+    except CaseFailed as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

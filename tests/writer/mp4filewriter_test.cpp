@@ -1,0 +1,182 @@
+// The MP4 File Writer filter in the native graph, fed by a test source that offers
+// the multiplexer's output type: each run writes its file anew, a failed run
+// leaves the file as it was (and the next run still writes), and a stream stopped
+// before its end leaves no file; no temporary file is ever left behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "platform/strings.h"
+#include "tesselmux/muxguids.h"
+#include "stream/muxstreamtypes.h"
+#include "stream/packet.h"
+#include "stream/trackregistry.h"
+#include "testsource.h"
+#include "tools/comptr.h"
+#include "tools/libav.h"
+#include "writer/mp4filewriter.h"
+
+namespace {
+
+// One MPEG-4 video track: stream 1, 25 frames per second, 176x144.
+CMediaType OutputType(std::vector<BYTE>* pTable) {
+    CTrackRegistry tracks;
+    const BYTE config[5] = {0x00, 0x00, 0x01, 0xB0, 0x01};
+    tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, sizeof(config), config);
+    pTable->resize(tracks.WriteTrackTable(nullptr));
+    tracks.WriteTrackTable(pTable->data());
+    CMediaType mt(&MEDIATYPE_Stream);
+    mt.SetSubtype(&MEDIASUBTYPE_Mpeg4MuxStream);
+    mt.SetFormatType(&FORMAT_Mpeg4MuxTrackTable);
+    mt.SetFormat(pTable->data(), static_cast<ULONG>(pTable->size()));
+    return mt;
+}
+
+// Frames 0 to count-1 of stream streamId as the multiplexer sends them.
+std::vector<TestSample> Frames(int count, LONG streamId = 1) {
+    std::vector<TestSample> samples;
+    for (int n = 0; n < count; ++n) {
+        const BYTE payload[5] = {0x00, 0x00, 0x01, 0xB6, static_cast<BYTE>(n)};
+        TestSample s;
+        s.tStart = n * 400000;
+        s.tStop = s.tStart + 400000;
+        s.bSyncPoint = n == 0;
+        s.bytes.resize(PacketLength(sizeof(payload), false));
+        size_t cb = 0;
+        WritePacket(s.bytes.data(), s.bytes.size(), streamId, false, 0, payload, sizeof(payload), &cb);
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+// The packets libavformat reads from the file; -1 when it cannot open it.
+int PacketsIn(const std::string& path) {
+    AVFormatContext* pContext = nullptr;
+    if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) < 0) return -1;
+    AVPacket* pPacket = av_packet_alloc();
+    int count = 0;
+    while (av_read_frame(pContext, pPacket) >= 0) {
+        ++count;
+        av_packet_unref(pPacket);
+    }
+    av_packet_free(&pPacket);
+    avformat_close_input(&pContext);
+    return count;
+}
+
+class Mp4FileWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tm_mp4filewriter_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        output = dir + "/out.mp4";
+
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
+                                   graph.OutVoid()),
+                  S_OK);
+        source = new CTestSource();
+        static_cast<IBaseFilter*>(source)->AddRef();
+        HRESULT hr = S_OK;
+        writer = static_cast<CMp4FileWriter*>(CMp4FileWriter::CreateInstance(nullptr, &hr));
+        ASSERT_NE(writer, nullptr);
+        static_cast<IBaseFilter*>(writer)->AddRef();
+        ASSERT_EQ(writer->SetFileName(Widen(output).c_str(), nullptr), S_OK);
+        source->SetMediaTypes({OutputType(&table)});
+        source->SetSamples(Frames(3));  // the largest sample sets the buffer size
+        ASSERT_EQ(graph->AddFilter(source, L"source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(writer, L"writer"), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(source->OutputPin(), writer->InputPin(), nullptr), S_OK);
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
+    }
+    void TearDown() override {
+        control.Reset();
+        events.Reset();
+        graph.Reset();
+        EXPECT_EQ(static_cast<IBaseFilter*>(source)->Release(), 0u);
+        EXPECT_EQ(static_cast<IBaseFilter*>(writer)->Release(), 0u);
+        for (const std::string& name : Files()) std::remove((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+    }
+
+    // One run of the given samples to its end: the event that ended it.
+    LONG Run(const std::vector<TestSample>& samples) {
+        source->SetSamples(samples);
+        EXPECT_EQ(control->Run(), S_OK);
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+        source->WaitForStreamDone(10000);
+        EXPECT_EQ(control->Stop(), S_OK);
+        return code;
+    }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        if (DIR* pDir = opendir(dir.c_str())) {
+            while (dirent* pEntry = readdir(pDir)) {
+                const std::string name = pEntry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            closedir(pDir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir, output;
+    CComRef<IFilterGraph2> graph;
+    CComRef<IMediaControl> control;
+    CComRef<IMediaEvent> events;
+    CTestSource* source = nullptr;
+    CMp4FileWriter* writer = nullptr;
+    std::vector<BYTE> table;
+};
+
+TEST_F(Mp4FileWriter, EachRunWritesTheFileAnewAndAFailedRunLeavesItAsItWas) {
+    const std::vector<std::string> justTheFile = {"out.mp4"};
+    EXPECT_EQ(Run(Frames(3)), EC_COMPLETE);
+    EXPECT_EQ(Files(), justTheFile);
+    EXPECT_EQ(PacketsIn(output), 3);
+
+    // A packet of a stream the table does not name: the run fails, the file of the
+    // last run stays as it was, and the temporary file is gone.
+    EXPECT_EQ(Run(Frames(1, 7)), EC_ERRORABORT);
+    EXPECT_NE(writer->Error().find("stream 7"), std::string::npos) << writer->Error();
+    EXPECT_EQ(Files(), justTheFile);
+    EXPECT_EQ(PacketsIn(output), 3);
+
+    // The next run starts afresh and replaces the file.
+    EXPECT_EQ(Run(Frames(2)), EC_COMPLETE);
+    EXPECT_TRUE(writer->Error().empty()) << writer->Error();
+    EXPECT_EQ(Files(), justTheFile);
+    EXPECT_EQ(PacketsIn(output), 2);
+}
+
+TEST_F(Mp4FileWriter, StopBeforeTheEndOfTheStreamLeavesNoFile) {
+    source->SetEndOfStream(false);
+    source->SetSamples(Frames(3));
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(source->WaitForStreamDone(10000));
+    EXPECT_EQ(source->DeliveredCount(), 3);
+    // The run is under way: only its temporary file is there.
+    const std::vector<std::string> during = Files();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_NE(during[0], "out.mp4");
+    LONG code = 0;
+    EXPECT_EQ(events->WaitForCompletion(0, &code), E_ABORT);
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_TRUE(Files().empty()) << Files()[0];
+    EXPECT_FALSE(writer->Completed());
+}
+
+}  // namespace

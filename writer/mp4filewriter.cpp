@@ -1,0 +1,86 @@
+// The MP4 File Writer filter.
+#include "writer/mp4filewriter.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/strings.h"
+#include "tools/libav.h"
+#include "writer/registration.h"
+#include "writer/writerguids.h"
+
+namespace {
+// HRESULT_FROM_WIN32(ERROR_INVALID_NAME): a run was asked for without a file name.
+const HRESULT kNoFileName = static_cast<HRESULT>(0x8007007B);
+}  // namespace
+
+CUnknown* CMp4FileWriter::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
+    CMp4FileWriter* pWriter = new (std::nothrow) CMp4FileWriter(pUnk);
+    if (!pWriter && phr) *phr = E_OUTOFMEMORY;
+    return pWriter;
+}
+
+CMp4FileWriter::CMp4FileWriter(IUnknown* pUnk)
+    : CMuxRenderer(L"tesselmux MP4 File Writer", pUnk, CLSID_TesselmuxMp4FileWriter, &m_Sink) {
+    // A filter has no console to write to: FFmpeg's messages are not printed (its
+    // failures reach the graph as error events).
+    av_log_set_level(AV_LOG_QUIET);
+}
+
+STDMETHODIMP CMp4FileWriter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IFileSinkFilter)) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
+    return CMuxRenderer::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CMp4FileWriter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* /*pmt*/) {
+    if (!pszFileName) return E_POINTER;
+    if (!*pszFileName) return E_INVALIDARG;
+    if (!IsStopped()) return VFW_E_WRONG_STATE;
+    CAutoLock lock(&m_csName);
+    m_strName = pszFileName;
+    return S_OK;
+}
+
+STDMETHODIMP CMp4FileWriter::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
+    if (!ppszFileName) return E_POINTER;
+    *ppszFileName = nullptr;
+    std::wstring name;
+    {
+        CAutoLock lock(&m_csName);
+        name = m_strName;
+    }
+    if (name.empty()) return E_FAIL;
+    if (pmt) {
+        std::memset(pmt, 0, sizeof(*pmt));
+        HRESULT hr = InputPin()->ConnectionMediaType(pmt);
+        if (hr == VFW_E_NOT_CONNECTED) std::memset(pmt, 0, sizeof(*pmt));
+        else if (FAILED(hr)) return hr;
+    }
+    const size_t cb = (name.size() + 1) * sizeof(WCHAR);
+    *ppszFileName = static_cast<LPOLESTR>(CoTaskMemAlloc(cb));
+    if (!*ppszFileName) {
+        if (pmt && pmt->pbFormat) CoTaskMemFree(pmt->pbFormat), pmt->pbFormat = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(*ppszFileName, name.c_str(), cb);
+    return S_OK;
+}
+
+STDMETHODIMP CMp4FileWriter::Pause() {
+    if (IsStopped()) {
+        std::wstring name;
+        {
+            CAutoLock lock(&m_csName);
+            name = m_strName;
+        }
+        if (name.empty()) return kNoFileName;
+        // No sample arrives while stopped: the sink is not in use.
+        m_Sink.SetPath(Narrow(name));
+    }
+    return CMuxRenderer::Pause();
+}
+
+const AMOVIESETUP_FILTER* CMp4FileWriter::GetSetupData() { return &g_Mp4FileWriterSetup; }
+
+void CMp4FileWriter::RunStoppedLocked() { m_Sink.Abandon(); }
