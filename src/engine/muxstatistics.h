@@ -6,8 +6,9 @@
 
 #include "tesselmux/muxinterfaces.h"
 
-// Helper base of the filter. The sums are updated on streaming threads and read
-// without a lock, so each is an atomic 64-bit value (never read torn).
+// Helper base of the filter. The sums are updated on streaming threads, one at a
+// time (under the engine's receive lock), and read without a lock, so each is an
+// atomic 64-bit value (never read torn).
 class CMuxStatistics {
 public:
     CMuxStatistics() = default;
@@ -15,7 +16,8 @@ public:
     CMuxStatistics& operator=(const CMuxStatistics&) = delete;
 
     virtual void Reset();
-    // Adds bits to the bit sum and 1 to the sample count; S_OK.
+    // Adds bits to the bit sum and 1 to the sample count; S_OK. Callers are one
+    // at a time (the receive lock); Reset is for the filter's construction.
     virtual HRESULT AddSample(LONGLONG bits);
 
     ULONGLONG TotalBits() const { return m_TotalBits.load(); }
