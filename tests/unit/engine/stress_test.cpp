@@ -85,7 +85,8 @@ TEST(EngineStress, EightThreadsQueued) {
 }
 
 // Free inputs go (their last outside reference released) while two threads stream
-// in queued mode: the walks of the sample path never meet a removed input.
+// in queued mode: the sample path walks its own list of connected inputs, not the
+// input list the removals change under the filter lock (a race otherwise).
 TEST(EngineStress, FreeInputsRemovedWhileTwoThreadsStream) {
     constexpr int kStreaming = 2, kFree = 4;
     MuxHarness h;
