@@ -59,7 +59,7 @@ HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample) {
     out.pPayload = pData;
     out.cbPayload = static_cast<size_t>(cbData);
 
-    if (CMuxStatisticsCallback* pCallback = m_pStatistics->Callback()) pCallback->OnSampleReceived(out.start, cbData);
+    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnSampleReceived(out.start, cbData);
     out.bHasMediaTime = QueryMediaTime(pSample, &out.mediaTime);
     out.bSyncPoint = pSample->IsSyncPoint() == S_OK;
     return IsPassThrough() ? ReceivePassThrough(pInput, pSample, out) : ReceiveQueued(pInput, pSample, out);

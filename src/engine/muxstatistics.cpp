@@ -6,10 +6,9 @@ void CMuxStatistics::Reset() {
     m_SampleCount.store(0);
 }
 
-HRESULT CMuxStatistics::AddSample(LONGLONG bits) {
+void CMuxStatistics::AddSample(LONGLONG bits) {
     m_TotalBits.fetch_add(static_cast<ULONGLONG>(bits));
     m_SampleCount.fetch_add(1);
-    return S_OK;
 }
 
 CMuxStatistics::~CMuxStatistics() { delete m_pStatsCallback.load(); }
