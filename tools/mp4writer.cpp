@@ -63,7 +63,9 @@ CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporar
     TakeLibavError();
     int result = avformat_alloc_output_context2(&m_pContext, nullptr, "mp4", m_strTemporary.c_str());
     if (result < 0) Fail("cannot write " + m_strPath, result);
-    result = avio_open(&m_pContext->pb, m_strTemporary.c_str(), AVIO_FLAG_WRITE);
+    result = m_Output.Open(m_strTemporary);
+    m_pContext->pb = m_Output.Context();
+    m_pContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (result < 0) {
         avformat_free_context(m_pContext);
         m_pContext = nullptr;
@@ -78,9 +80,10 @@ CMp4Writer::~CMp4Writer() {
 
 void CMp4Writer::Close() {
     if (!m_pContext) return;
-    avio_closep(&m_pContext->pb);
+    m_pContext->pb = nullptr;  // m_Output's
     avformat_free_context(m_pContext);
     m_pContext = nullptr;
+    m_Output.Abandon();  // closes the file (if Finish has not), so that it can be removed
 }
 
 void CMp4Writer::Fail(const std::string& what, int error) const {
@@ -183,9 +186,9 @@ void CMp4Writer::End() {
     TakeLibavError();
     int result = av_write_trailer(m_pContext);
     if (result < 0) Fail("cannot write " + m_strPath, result);
-    result = avio_closep(&m_pContext->pb);
-    if (result < 0) Fail("cannot write " + m_strPath, result);
+    result = m_Output.Finish();
     Close();
+    if (result < 0) Fail("cannot write " + m_strPath, result);
     std::string reason;
     if (!RenameReplacing(m_strTemporary, m_strPath, &reason)) throw ToolError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;

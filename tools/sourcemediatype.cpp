@@ -5,7 +5,7 @@
 
 #include "input/mediatypeacceptance.h"
 #include "input/muxvideoinfoheader.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

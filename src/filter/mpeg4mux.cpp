@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 CUnknown* CMpeg4Mux::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
     try {
@@ -33,7 +33,10 @@ CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spF
     } catch (...) {
         // The list then grows on demand; AddInputPin copes with a failure.
     }
-    AddInputPin();
+    {
+        CAutoLock lock(&m_csFilter);  // the input list's lock, as for every later change of it
+        AddInputPin();
+    }
     Reset();
     CreateSeekingPassThru();
 }
@@ -71,7 +74,7 @@ CMpeg4MuxInputPin* CMpeg4Mux::CreateInputPin() {
     const int number = ++m_nLastPinNumber;
     const std::wstring name = FormatNumberedName(L"Input", number);
     HRESULT hr = S_OK;
-    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, &hr, name.c_str(), number);
+    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, this, &hr, name.c_str(), number);
     if (!pPin) return nullptr;
     if (FAILED(hr)) {
         delete pPin;
@@ -94,7 +97,24 @@ bool CMpeg4Mux::AddInputPin() {
     return true;
 }
 
+void CMpeg4Mux::OnInputConnected() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::OnInputConnected");
+    CreateSeekingPassThru();
+    ReconnectOutput();
+    if (CountFreeInputs() != 1 && m_nInputPins < MUX_MAX_INPUT_PINS) {
+        if (AddInputPin()) IncrementPinVersion();
+    }
+}
+
+bool CMpeg4Mux::IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::IsOtherInputFlushing");
+    for (CMpeg4MuxInputPin* pOther : m_InputPins)
+        if (pOther->StreamId() != pPin->StreamId() && pOther->IsConnected() && pOther->IsFlushing()) return true;
+    return false;
+}
+
 int CMpeg4Mux::CountFreeInputs() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::CountFreeInputs");
     int nFree = 0;
     for (CMpeg4MuxInputPin* pPin : m_InputPins)
         if (!pPin->IsConnected()) ++nFree;
@@ -126,6 +146,7 @@ void CMpeg4Mux::ReleaseInputPins() {
 }
 
 HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::RemoveInputPin");
     auto it = std::find(m_InputPins.begin(), m_InputPins.end(), pPin);
     if (it != m_InputPins.end()) {
         if (pPin->IsSeekingPin()) {
@@ -192,8 +213,7 @@ STDMETHODIMP CMpeg4Mux::Pause() {
 STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(tStart);
-    for (CMpeg4MuxInputPin* pPin : m_InputPins)
-        if (pPin->IsConnected()) pPin->ResetLastStart();
+    m_Engine.ResetLastStarts();
     return hr;
 }
 
@@ -201,13 +221,13 @@ STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
 
 STDMETHODIMP CMpeg4Mux::SetPassThrough(BYTE bPassThrough) {
     if (m_State != State_Stopped) return E_FAIL;
-    m_bPassThrough = bPassThrough;
+    m_Engine.SetPassThrough(bPassThrough);
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::GetPassThrough(BYTE* pbPassThrough) {
     if (!pbPassThrough) return E_POINTER;
-    *pbPassThrough = m_bPassThrough;
+    *pbPassThrough = m_Engine.PassThrough();
     return S_OK;
 }
 

@@ -30,6 +30,22 @@ HRESULT CMpeg4MuxOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType) 
     return pMediaType->Set(type.Type());
 }
 
+HRESULT CMpeg4MuxOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
+                                              REFERENCE_TIME* pEndTime, DWORD dwFlags) {
+    return CBaseOutputPin::GetDeliveryBuffer(ppSample, pStartTime, pEndTime, dwFlags);
+}
+
+HRESULT CMpeg4MuxOutputPin::Deliver(IMediaSample* pSample) { return CBaseOutputPin::Deliver(pSample); }
+
+HRESULT CMpeg4MuxOutputPin::DeliverEndOfStream() { return CBaseOutputPin::DeliverEndOfStream(); }
+
+HRESULT CMpeg4MuxOutputPin::DeliverEndFlush() { return CBaseOutputPin::DeliverEndFlush(); }
+
+void CMpeg4MuxOutputPin::CopyTracks(CTrackRegistry* pCopy) {
+    CAutoLock lock(m_pLock);
+    pCopy->CopyFrom(m_pMux->Tracks());
+}
+
 HRESULT CMpeg4MuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
     // A peer that takes larger packets than the default buffer holds asks for them.
     const LONG cbNeeded = pProp->cbBuffer > MUX_OUTPUT_BUFFER_SIZE ? pProp->cbBuffer : MUX_OUTPUT_BUFFER_SIZE;

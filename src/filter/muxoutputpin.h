@@ -8,12 +8,13 @@
 
 #include "base/outputpin.h"
 #include "base/pospassthru.h"
+#include "engine/muxoutput.h"
 
 class CMpeg4Mux;
 
 inline constexpr LONG MUX_OUTPUT_BUFFER_SIZE = 4000000;  // the one output buffer, and the longest packet
 
-class CMpeg4MuxOutputPin : public CBaseOutputPin {
+class CMpeg4MuxOutputPin : public CBaseOutputPin, public IMuxOutput {
 public:
     CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName);
     // Deletes the seeking pass-through object if it is still there.
@@ -31,9 +32,18 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
     HRESULT BreakConnect() override;
 
+    // IMuxOutput, the engine's road out: the base pin's delivery operations (they
+    // take no lock), the buffer size and a copy of the filter's track registry.
+    HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                              DWORD dwFlags) override;
+    HRESULT Deliver(IMediaSample* pSample) override;
+    HRESULT DeliverEndOfStream() override;
+    HRESULT DeliverEndFlush() override;
     // The usable size of one output buffer: what the allocator granted, or the
     // requested size while no allocator is negotiated.
-    LONG BufferSize() const { return m_cbBuffer.load(); }
+    LONG BufferSize() const override { return m_cbBuffer.load(); }
+    // Takes the filter lock.
+    void CopyTracks(CTrackRegistry* pCopy) override;
 
     CPosPassThru* m_pSeekPassThru = nullptr;  // owned by the filter's rules; bound to the first input
 

@@ -87,7 +87,7 @@ STDMETHODIMP CMpeg4Mux::GetStopPosition(LONGLONG* pStop) { FORWARD_UPSTREAM(GetS
 
 STDMETHODIMP CMpeg4Mux::GetCurrentPosition(LONGLONG* pCurrent) {
     if (!pCurrent) return E_POINTER;
-    *pCurrent = GetMuxPosition();
+    *pCurrent = m_Engine.GetMuxPosition();
     return S_OK;
 }
 

@@ -1,7 +1,7 @@
 // Input media type acceptance: the accepted pairs and the MPEG-4 FourCC set.
 #include "input/mediatypeacceptance.h"
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

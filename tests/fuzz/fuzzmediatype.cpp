@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "input/muxvideoinfoheader.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

@@ -4,8 +4,11 @@
 // Why: GoogleTest keeps per-thread state on Windows with one watcher thread for each
 // thread that uses it (the first SCOPED_TRACE or failure on that thread), created
 // suspended and resumed at that moment. When the process ends while such a thread
-// is still starting, Wine (seen with 8.0, i386) dies with SIGSEGV in the thread's
-// start-up, after every test has passed.
+// is still starting, Wine (seen with 8.0, i386) dies with SIGSEGV after every test
+// has passed: ExitProcess has the wineserver end the other threads with SIGQUIT, a
+// thread still in Wine's own start-up code faults in that signal's handler and
+// again in the fault handler, and the kernel ends the whole process. A thread that
+// has reached its thread attach is past that code and ends cleanly.
 #pragma once
 
 #include <windows.h>

@@ -4,7 +4,8 @@
     tool_e2e.py --media DIR make_media           makes the inputs (once)
     tool_e2e.py --media DIR --tool PATH CASE     runs one case; exit 0 when it passes
 
-Outputs are checked with ffprobe (streams, codecs, sizes, rates, frame counts)
+Outputs are checked against stored references (the sample's --inspect and
+--json output), with ffprobe (streams, codecs, sizes, rates, frame counts)
 and against ffmpeg's copy of the same streams (`ffmpeg -i IN -map ... -c copy`):
 the same packets and sizes, presentation times and durations within 2 ms, the
 same tags and decoder configuration, and a decode that prints what the
@@ -12,6 +13,7 @@ reference's prints (nothing, as a rule).
 """
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -103,6 +105,16 @@ REFERENCE_CASES = [
 ]
 # Times and durations may differ by this much from the reference (seconds).
 TIME_TOLERANCE = 0.002
+
+# Stored references for the sample the repository ships (samples/sample.avi), in
+# queued mode: what --inspect prints (reference/sample.inspect.txt, checked
+# against ffprobe's packets of the sample when it was stored: each payload the
+# sample's packet, each packet 18 bytes longer, T the start in the track's rate)
+# and the SHA-256 of what --json prints. Not recomputed by the code under test.
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.join(HERE, "..", "..", "samples", "sample.avi")
+SAMPLE_INSPECT = os.path.join(HERE, "reference", "sample.inspect.txt")
+SAMPLE_JSON_SHA256 = "340425fcd03ae8eac653f898da6f0698fe8c3f9311be63961385e173ce5fc1cd"
 
 
 class CaseFailed(Exception):
@@ -370,6 +382,20 @@ class Case:
         make_reference(self.media, inputs, strict, ref)
         return ["%s: %s" % (label, d) for d in differences(out, ref)]
 
+    def sample_stored_reference(self):
+        r = self.tesselmux("--inspect", SAMPLE)
+        check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
+        with open(SAMPLE_INSPECT) as f:
+            want = f.read().splitlines()
+        got = r.stdout.splitlines()
+        for n, (g, w) in enumerate(zip(got, want)):
+            check(g == w, "--inspect line %d: %r, stored %r" % (n + 1, g, w))
+        check(len(got) == len(want), "--inspect printed %d lines, stored %d" % (len(got), len(want)))
+        r = self.tesselmux("--json", SAMPLE)
+        check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
+        digest = hashlib.sha256(r.stdout.replace("\r\n", "\n").encode()).hexdigest()
+        check(digest == SAMPLE_JSON_SHA256, "--json has SHA-256 %s, stored %s" % (digest, SAMPLE_JSON_SHA256))
+
     def warning_for_unsupported_stream(self):
         r = self.tesselmux("with_pcm.mkv", "-q", "-o", self.out())
         check(r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
@@ -395,7 +421,7 @@ class Case:
 
     def readme_sample(self):
         # The README's example: the sample the repository ships.
-        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "sample.avi")
+        sample = SAMPLE
         r = run([self.tool, sample, "-q", "-o", self.out()])
         check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
         expected = [s for s in probe_streams(sample)]

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "muxmodule.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "comref.h"
 #include "muxmodule.h"
 #include "platform/thread.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

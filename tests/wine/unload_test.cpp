@@ -5,7 +5,7 @@
 #include "comapartment.h"
 #include "comref.h"
 #include "muxmodule.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

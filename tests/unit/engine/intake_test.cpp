@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "muxharness.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "muxharness.h"
 #include "platform/thread.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // being the filter's own, and IAMovieSetup offering nothing to register.
 #include <gtest/gtest.h>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "muxfixture.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

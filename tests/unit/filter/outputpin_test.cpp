@@ -9,7 +9,7 @@
 #include "fakedownstream.h"
 #include "fakegraph.h"
 #include "muxfixture.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

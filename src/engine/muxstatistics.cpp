@@ -1,5 +1,5 @@
 // Statistics sums and the ownership of the attached callback.
-#include "filter/muxstatistics.h"
+#include "engine/muxstatistics.h"
 
 void CMuxStatistics::Reset() {
     m_TotalBits.store(0);

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 
 // Helper base of the filter. The sums are updated on streaming threads and read
 // without a lock, so each is an atomic 64-bit value (never read torn).
@@ -34,10 +34,4 @@ private:
     std::atomic<CMuxStatisticsCallback*> m_pStatsCallback{nullptr};
     std::atomic<ULONGLONG> m_TotalBits{0};
     std::atomic<ULONGLONG> m_SampleCount{0};
-};
-
-// Helper base holding the status word that IMpeg4MuxStatus reports; nothing changes it.
-class CMuxStatus {
-protected:
-    LONG m_Status = 0;
 };

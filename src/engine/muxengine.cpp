@@ -1,0 +1,95 @@
+// The engine's inputs, the end of flush, and the track table of the output.
+#include "engine/muxengine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "stream/outputmediatype.h"
+#include "stream/trackinfo.h"
+
+CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput, CMuxStatistics* pStatistics)
+    : m_pFilterLock(pFilterLock), m_pOutput(pOutput), m_pStatistics(pStatistics) {
+    try {
+        m_Inputs.reserve(32);
+    } catch (...) {
+        // The list then grows on demand; AddInput copes with a failure.
+    }
+}
+
+CMuxEngine::~CMuxEngine() {
+    for (CEngineInput* pInput : m_Inputs) delete pInput;
+}
+
+CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::AddInput");
+    CEngineInput* pInput = new (std::nothrow) CEngineInput(pSource);
+    if (!pInput) return nullptr;
+    try {
+        m_Inputs.push_back(pInput);
+    } catch (...) {
+        delete pInput;
+        return nullptr;
+    }
+    return pInput;
+}
+
+void CMuxEngine::RemoveInput(CEngineInput* pInput) {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::RemoveInput");
+    auto it = std::find(m_Inputs.begin(), m_Inputs.end(), pInput);
+    if (it == m_Inputs.end()) return;
+    m_Inputs.erase(it);
+    delete pInput;
+}
+
+void CMuxEngine::ResetLastStarts() {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::ResetLastStarts");
+    for (CEngineInput* pInput : m_Inputs)
+        if (pInput->IsConnected()) pInput->SetLastStart(0);
+}
+
+void CMuxEngine::EndFlush(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::EndFlush");
+    pInput->DisposeQueue();
+    m_pOutput->DeliverEndFlush();
+    pInput->SetEndOfStream(false);
+}
+
+TrackInfo* CMuxEngine::CopyTrack(LONG streamId) {
+    CTrackRegistry tracks;
+    m_pOutput->CopyTracks(&tracks);
+    return TrackInfo::Clone(tracks.Find(streamId));
+}
+
+namespace {
+
+void SetOrRemove(CTrackRegistry* pTracks, LONG streamId, const TrackInfo* pTrack) {
+    if (pTrack)
+        pTracks->SetTrack(*pTrack);
+    else
+        pTracks->RemoveTrack(streamId);
+}
+
+}  // namespace
+
+// The registry as it stands describes every input whose queue holds no type
+// change; an input whose queue holds one is described as its packets ahead of
+// that change were framed, and the sender by the description it was framed with.
+HRESULT CMuxEngine::BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType) {
+    CTrackRegistry tracks;
+    m_pOutput->CopyTracks(&tracks);
+    if (pSender) {
+        CAutoLock lock(m_pFilterLock);
+        for (CEngineInput* pInput : m_Inputs) {
+            if (pInput == pSender || !pInput->IsConnected() || !pInput->HasQueuedChange()) continue;
+            SetOrRemove(&tracks, pInput->Source()->Framing().streamId, pInput->DepartTrack());
+        }
+        SetOrRemove(&tracks, pSender->Source()->Framing().streamId, pTrack);
+    }
+    return pType->Build(tracks);
+}
+
+void CMuxEngine::CountPacked(REFERENCE_TIME tStart, size_t cbPayload) {
+    m_pStatistics->AddSample(static_cast<LONGLONG>(cbPayload) * 8);
+    if (CMuxStatisticsCallback* pCallback = m_pStatistics->Callback())
+        pCallback->OnSamplePacked(tStart, static_cast<LONG>(cbPayload));
+}
