@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/libav.h"
 #include "writer/registration.h"
 #include "writer/writerguids.h"

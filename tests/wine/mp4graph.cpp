@@ -16,7 +16,7 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
 #include "tools/filesource.h"
