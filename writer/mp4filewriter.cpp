@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "tesselmux/muxinterfaces.h"
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "tools/libav.h"
 #include "writer/registration.h"
 #include "writer/writerguids.h"

@@ -16,9 +16,9 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "tesselmux/muxinterfaces.h"
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "tools/filesource.h"
 #include "tools/libav.h"
 #include "tools/sourcemediatype.h"
