@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stream/muxstreamtypes.h"
 #include "tools/libavlog.h"
 #include "tools/mpegaudioconfig.h"
 #include "tools/platform/toolplatform.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const AVRational kReferenceTimeBase{1, 10000000};
-const LONG kStreamTypeMpeg4Video = 0;
-const LONG kStreamTypeMpegAudio = 8;
 
 // MP4 has one object type for MPEG-1/2 audio of every layer (the layer is in the
 // frame headers); libavformat's mp4 muxer knows it for MP2 and MP3 only, so Layer I
@@ -114,7 +113,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
     AVStream* pStream = avformat_new_stream(m_pContext, nullptr);
     if (!pStream) throw ToolError("out of memory");
     AVCodecParameters* par = pStream->codecpar;
-    if (track.streamType == kStreamTypeMpeg4Video) {
+    if (track.streamType == MUXSTREAM_MPEG4_VIDEO) {
         par->codec_type = AVMEDIA_TYPE_VIDEO;
         par->codec_id = AV_CODEC_ID_MPEG4;
         par->width = static_cast<int>(track.width);
@@ -122,7 +121,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
         // rate frames per 1000 seconds: one frame lasts 1000 / rate seconds.
         av_reduce(&pStream->time_base.num, &pStream->time_base.den, 1000, track.rate, INT32_MAX);
         pStream->avg_frame_rate = av_inv_q(pStream->time_base);
-    } else if (track.streamType == kStreamTypeMpegAudio) {
+    } else if (track.streamType == MUXSTREAM_MPEG_AUDIO) {
         MpegAudioConfig config;
         if (!DecodeMpegAudioConfig(track.config, &config))
             throw ToolError(name + ": its MPEG audio configuration names no layer");

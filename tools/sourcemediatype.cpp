@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "input/mediatypeacceptance.h"
-#include "input/muxvideoinfoheader.h"
+#include "tesselmux/muxformats.h"
+#include "tesselmux/muxfourcc.h"
 #include "tesselmux/muxguids.h"
 
 namespace {

@@ -90,6 +90,6 @@ HRESULT CMuxEngine::DeliverEndOfStreamIfAllEnded() {
         for (CEngineInput* pInput : m_Inputs)
             if (pInput->IsConnected() && !pInput->IsEndOfStream()) return S_OK;
     }
-    if (CMuxStatisticsCallback* pCallback = m_pStatistics->Callback()) pCallback->OnEndOfStreams();
+    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnEndOfStreams();
     return m_pOutput->DeliverEndOfStream();
 }

@@ -52,7 +52,7 @@ HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_M
     out.pPayload = pData;
     out.cbPayload = static_cast<size_t>(cbData);
 
-    if (CMuxStatisticsCallback* pCallback = m_pStatistics->Callback()) pCallback->OnSampleReceived(out.start, cbData);
+    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnSampleReceived(out.start, cbData);
     out.bHasMediaTime = QueryMediaTime(pSample, &out.mediaTime);
     out.bSyncPoint = pSample->IsSyncPoint() == S_OK;
     pmt = spType.release();

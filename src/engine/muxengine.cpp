@@ -7,8 +7,7 @@
 #include "stream/outputmediatype.h"
 #include "stream/trackinfo.h"
 
-CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput, CMuxStatistics* pStatistics)
-    : m_pFilterLock(pFilterLock), m_pOutput(pOutput), m_pStatistics(pStatistics) {
+CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput) : m_pFilterLock(pFilterLock), m_pOutput(pOutput) {
     try {
         m_Inputs.reserve(32);
     } catch (...) {
@@ -129,7 +128,7 @@ HRESULT CMuxEngine::BuildOutputType(CEngineInput* pSender, const TrackInfo* pTra
 }
 
 void CMuxEngine::CountPacked(REFERENCE_TIME tStart, size_t cbPayload) {
-    m_pStatistics->AddSample(static_cast<LONGLONG>(cbPayload) * 8);
-    if (CMuxStatisticsCallback* pCallback = m_pStatistics->Callback())
+    m_Statistics.AddSample(static_cast<LONGLONG>(cbPayload) * 8);
+    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback())
         pCallback->OnSamplePacked(tStart, static_cast<LONG>(cbPayload));
 }

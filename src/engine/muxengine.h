@@ -26,9 +26,8 @@ inline constexpr DWORD MUX_WAIT_TIMEOUT = 100;           // milliseconds of one 
 
 class CMuxEngine {
 public:
-    // The filter lock, the output and the statistics belong to the caller and
-    // outlive the engine.
-    CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput, CMuxStatistics* pStatistics);
+    // The filter lock and the output belong to the caller and outlive the engine.
+    CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput);
     // Destroys the inputs still listed, with their queues.
     ~CMuxEngine();
     CMuxEngine(const CMuxEngine&) = delete;
@@ -36,6 +35,9 @@ public:
 
     // The receive lock: the queues, the drain, the pacing and the deliveries.
     CCritSec* ReceiveLock() { return &m_csReceive; }
+    // The payload sums and the application's callback, which the sample path
+    // feeds. No lock.
+    CMuxStatistics& Statistics() { return m_Statistics; }
 
     // ---- inputs; caller holds the filter lock ---------------------------------------
     // A new input at the end of the list, for pSource (which outlives it); null
@@ -157,8 +159,8 @@ private:
 
     CCritSec* const m_pFilterLock;
     IMuxOutput* const m_pOutput;
-    CMuxStatistics* const m_pStatistics;
     CCritSec m_csReceive;                          // the receive lock
+    CMuxStatistics m_Statistics;
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
     std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock
     // The connected inputs (see RefreshInputs), under the receive lock: linked

@@ -6,13 +6,12 @@ void CMuxStatistics::Reset() {
     m_SampleCount.store(0);
 }
 
-HRESULT CMuxStatistics::AddSample(LONGLONG bits) {
+void CMuxStatistics::AddSample(LONGLONG bits) {
     // One writer at a time (the receive lock), so no read-modify-write is needed;
     // readers only need untorn values.
     m_TotalBits.store(m_TotalBits.load(std::memory_order_relaxed) + static_cast<ULONGLONG>(bits),
                       std::memory_order_relaxed);
     m_SampleCount.store(m_SampleCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return S_OK;
 }
 
 CMuxStatistics::~CMuxStatistics() { delete m_pStatsCallback.load(); }

@@ -6,19 +6,21 @@
 
 #include "tesselmux/muxinterfaces.h"
 
-// Helper base of the filter. The sums are updated on streaming threads, one at a
-// time (under the engine's receive lock), and read without a lock, so each is an
+// The engine's member. The sums are updated on streaming threads, one at a time
+// (under the engine's receive lock), and read without a lock, so each is an
 // atomic 64-bit value (never read torn).
 class CMuxStatistics {
 public:
     CMuxStatistics() = default;
+    // Deletes the callback object still attached.
+    ~CMuxStatistics();
     CMuxStatistics(const CMuxStatistics&) = delete;
     CMuxStatistics& operator=(const CMuxStatistics&) = delete;
 
-    virtual void Reset();
-    // Adds bits to the bit sum and 1 to the sample count; S_OK. Callers are one
-    // at a time (the receive lock); Reset is for the filter's construction.
-    virtual HRESULT AddSample(LONGLONG bits);
+    void Reset();
+    // Adds bits to the bit sum and 1 to the sample count. Callers are one at a
+    // time (the receive lock).
+    void AddSample(LONGLONG bits);
 
     ULONGLONG TotalBits() const { return m_TotalBits.load(); }
     ULONGLONG SampleCount() const { return m_SampleCount.load(); }
@@ -27,10 +29,6 @@ public:
     // filter is destroyed with the object still attached.
     CMuxStatisticsCallback* Callback() const { return m_pStatsCallback.load(); }
     void SetCallback(CMuxStatisticsCallback* pCallback) { m_pStatsCallback.store(pCallback); }
-
-protected:
-    // Deletes the callback object still attached.
-    ~CMuxStatistics();
 
 private:
     std::atomic<CMuxStatisticsCallback*> m_pStatsCallback{nullptr};

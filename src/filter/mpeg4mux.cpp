@@ -37,7 +37,6 @@ CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spF
         CAutoLock lock(&m_csFilter);  // the input list's lock, as for every later change of it
         AddInputPin();
     }
-    Reset();
     CreateSeekingPassThru();
 }
 
@@ -151,8 +150,7 @@ HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
     if (it != m_InputPins.end()) {
         if (pPin->IsSeekingPin()) {
             pPin->SetSeekingPin(false);
-            delete m_OutputPin.m_pSeekPassThru;
-            m_OutputPin.m_pSeekPassThru = nullptr;
+            m_spSeekPassThru.reset();
         }
         m_InputPins.erase(it);
         delete pPin;
@@ -164,15 +162,14 @@ HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
 
 HRESULT CMpeg4Mux::CreateSeekingPassThru() {
     if (m_nInputPins < 1) return S_OK;
-    if (m_OutputPin.m_pSeekPassThru) return S_OK;
+    if (m_spSeekPassThru) return S_OK;
     HRESULT hr = S_OK;
     CMpeg4MuxInputPin* pFirst = GetInputPin(0);
-    m_OutputPin.m_pSeekPassThru = new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst));
+    m_spSeekPassThru.reset(new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst)));
     pFirst->SetSeekingPin(true);
-    if (!m_OutputPin.m_pSeekPassThru) return E_OUTOFMEMORY;
+    if (!m_spSeekPassThru) return E_OUTOFMEMORY;
     if (FAILED(hr)) {
-        delete m_OutputPin.m_pSeekPassThru;
-        m_OutputPin.m_pSeekPassThru = nullptr;
+        m_spSeekPassThru.reset();
         return hr;
     }
     return S_OK;
@@ -237,19 +234,19 @@ STDMETHODIMP CMpeg4Mux::GetStatus() { return m_Status; }
 
 STDMETHODIMP CMpeg4Mux::GetStatistics(ULONGLONG* pTotalBits, ULONGLONG* pSampleCount) {
     if (!pTotalBits || !pSampleCount) return E_POINTER;
-    *pTotalBits = TotalBits();
-    *pSampleCount = SampleCount();
+    *pTotalBits = m_Engine.Statistics().TotalBits();
+    *pSampleCount = m_Engine.Statistics().SampleCount();
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::SetStatisticsCallback(CMuxStatisticsCallback* pCallback) {
-    SetCallback(pCallback);
+    m_Engine.Statistics().SetCallback(pCallback);
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) {
     if (!ppCallback) return E_POINTER;
-    *ppCallback = Callback();
+    *ppCallback = m_Engine.Statistics().Callback();
     return S_OK;
 }
 

@@ -1,8 +1,8 @@
 // CMpeg4Mux: the multiplexer filter object. It holds the output pin, the inputs
-// made on demand, the track registry, the filter lock, the sample path (the
-// engine, with the receive lock) and the statistics, and offers IMediaSeeking
-// (progress, the rest forwarded upstream of the first input) and its own
-// settings, status, statistics and version interfaces.
+// made on demand, the seeking pass-through object, the track registry, the filter
+// lock and the sample path (the engine, with the receive lock and the
+// statistics), and offers IMediaSeeking (progress, the rest forwarded upstream of
+// the first input) and its own settings, status, statistics and version interfaces.
 //
 // Locks
 //   filter lock  m_csFilter, here: the base filter's lock and every pin's lock.
@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "base/basefilter.h"
+#include "base/pospassthru.h"
 #include "tesselmux/muxinterfaces.h"
 #include "filter/muxoutputpin.h"
 #include "engine/muxengine.h"
-#include "engine/muxstatistics.h"
 #include "filter/versionlabel.h"
 #include "input/muxinputpin.h"
 #include "platform/sync.h"
@@ -43,8 +43,6 @@ inline constexpr int MUX_MAX_INPUT_PINS = 32;
 class CMpeg4Mux : public IMediaSeeking,
                   public CBaseFilter,
                   public IMpeg4MuxSettings,
-                  public CVersionLabel,
-                  public CMuxStatistics,
                   public IMpeg4MuxVersion,
                   public IMpeg4MuxStatus,
                   public IMpeg4MuxStatistics,
@@ -121,6 +119,9 @@ public:
     // Binds the seeking pass-through to the first input if none exists. Caller
     // holds the filter lock.
     HRESULT CreateSeekingPassThru();
+    // The seeking pass-through object (the filter's), or null while no input
+    // exists. Caller holds the filter lock (or owns the filter alone, as a test does).
+    CPosPassThru* SeekPassThru() const { return m_spSeekPassThru.get(); }
     // After an input's connection: the seeking pass-through, the output's
     // reconnection and a free input when needed. Caller holds the filter lock (checked).
     void OnInputConnected() override;
@@ -168,11 +169,13 @@ private:
     std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
     CCritSec& m_csFilter;                      // the filter lock: base filter and every pin
     CMpeg4MuxOutputPin m_OutputPin;           // the output, "Output"
+    std::unique_ptr<CPosPassThru> m_spSeekPassThru;  // bound to the first input; made and
+                                                     // destroyed under the filter lock
     int m_nInputPins = 0;                     // entries in m_InputPins
     std::vector<CMpeg4MuxInputPin*> m_InputPins;  // creation order, one reference each
     int m_nLastPinNumber = 0;                 // number of the last input made; only grows
     CTrackRegistry m_Tracks;                  // one TrackInfo per described input
-    CMuxEngine m_Engine{&m_csFilter, &m_OutputPin, this};  // the sample path, with the receive lock
+    CMuxEngine m_Engine{&m_csFilter, &m_OutputPin};  // the sample path, with the receive lock
     DWORD m_dwSeekingCaps = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
     const LONG m_Status = 0;                  // the status word IMpeg4MuxStatus reports; nothing changes it
 };

@@ -8,11 +8,6 @@
 CMpeg4MuxOutputPin::CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName)
     : CBaseOutputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName), m_pMux(pMux) {}
 
-CMpeg4MuxOutputPin::~CMpeg4MuxOutputPin() {
-    delete m_pSeekPassThru;
-    m_pSeekPassThru = nullptr;
-}
-
 HRESULT CMpeg4MuxOutputPin::CheckMediaType(const CMediaType* pmt) {
     CAutoLock lock(m_pLock);
     if (!pmt) return E_POINTER;

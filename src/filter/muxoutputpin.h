@@ -1,13 +1,12 @@
 // CMpeg4MuxOutputPin: the filter's single output, "Output". It offers and accepts
 // only the multiplexed stream type (whose format block is the current track table),
 // negotiates one buffer of 4,000,000 bytes (more when the peer asks for more),
-// and holds the seeking pass-through object.
+// and is the engine's road out (IMuxOutput).
 #pragma once
 
 #include <atomic>
 
 #include "base/outputpin.h"
-#include "base/pospassthru.h"
 #include "engine/muxoutput.h"
 
 class CMpeg4Mux;
@@ -18,7 +17,6 @@ class CMpeg4MuxOutputPin : public CBaseOutputPin, public IMuxOutput {
 public:
     CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName);
     // Deletes the seeking pass-through object if it is still there.
-    ~CMpeg4MuxOutputPin() override;
 
     // S_OK for the three identifiers of the multiplexed stream type, else
     // VFW_E_TYPE_NOT_ACCEPTED; the format block is not looked at.
@@ -44,8 +42,6 @@ public:
     LONG BufferSize() const override { return m_cbBuffer.load(); }
     // Takes the filter lock.
     void CopyTracks(CTrackRegistry* pCopy) override;
-
-    CPosPassThru* m_pSeekPassThru = nullptr;  // owned by the filter's rules; bound to the first input
 
 private:
     CMpeg4Mux* const m_pMux;  // the owning filter; no reference

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "input/muxvideoinfoheader.h"
+#include "tesselmux/muxformats.h"
 #include "tesselmux/muxguids.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "comapartment.h"
 #include "comref.h"
 #include "tesselmux/muxinterfaces.h"
-#include "muxmodule.h"
+#include "modulefile.h"
 #include "tesselmux/muxguids.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // other case of the tier frees the module before it ends.
 #include <gtest/gtest.h>
 
-#include "muxmodule.h"
+#include "modulefile.h"
 #include "tesselmux/muxguids.h"
 
 namespace {

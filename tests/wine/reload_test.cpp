@@ -8,7 +8,7 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "muxmodule.h"
+#include "modulefile.h"
 #include "platform/thread.h"
 #include "tesselmux/muxguids.h"
 

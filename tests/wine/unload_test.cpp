@@ -4,7 +4,7 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "muxmodule.h"
+#include "modulefile.h"
 #include "tesselmux/muxguids.h"
 
 namespace {

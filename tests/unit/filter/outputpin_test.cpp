@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "fakedownstream.h"
-#include "fakegraph.h"
+#include "reconnectgraph.h"
 #include "muxfixture.h"
 #include "tesselmux/muxguids.h"
 

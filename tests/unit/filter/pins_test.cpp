@@ -210,17 +210,17 @@ TEST_F(FilterPins, SeekingPassThroughFollowsTheFirstInput) {
     ASSERT_EQ(ConnectFeed(0), S_OK);
     ASSERT_EQ(ConnectFeed(1), S_OK);
     ASSERT_EQ(ConnectFeed(2), S_OK);  // Input1..3 connected, Input4 free
-    CPosPassThru* pFirstPassThru = m_pMux->OutputPin()->m_pSeekPassThru;
+    CPosPassThru* pFirstPassThru = m_pMux->SeekPassThru();
     ASSERT_NE(pFirstPassThru, nullptr);
     EXPECT_TRUE(Input(0)->IsSeekingPin());
     // Removing another input leaves the binding alone.
     ASSERT_EQ(DisconnectInput(1), S_OK);  // Input2 removed
-    EXPECT_EQ(m_pMux->OutputPin()->m_pSeekPassThru, pFirstPassThru);
+    EXPECT_EQ(m_pMux->SeekPassThru(), pFirstPassThru);
     EXPECT_TRUE(Input(0)->IsSeekingPin());
     EXPECT_EQ(Input(0)->StreamId(), 1);
     // Removing the first input binds a new pass-through to the input now first.
     ASSERT_EQ(DisconnectInput(0), S_OK);  // Input1 removed: Input3 is first
-    ASSERT_NE(m_pMux->OutputPin()->m_pSeekPassThru, nullptr);
+    ASSERT_NE(m_pMux->SeekPassThru(), nullptr);
     EXPECT_EQ(Input(0)->StreamId(), 3);
     EXPECT_TRUE(Input(0)->IsSeekingPin());
     EXPECT_FALSE(Input(1)->IsSeekingPin());
