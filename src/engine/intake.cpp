@@ -54,7 +54,8 @@ HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample) {
     if (FAILED(hr)) return hr;
     const LONG cbData = pSample->GetActualDataLength();
     // A packet must fit into one output buffer; refuse it before anything is kept.
-    const LONG cbHead = static_cast<LONG>(PacketLength(0, pInput->Source()->Framing().bTimeBlock));
+    out.framing = pInput->Source()->Framing();  // read again after a type change
+    const LONG cbHead = static_cast<LONG>(PacketLength(0, out.framing.bTimeBlock));
     if (cbData < 0 || cbData > m_pOutput->BufferSize() - cbHead) return VFW_E_BUFFER_OVERFLOW;
     out.pPayload = pData;
     out.cbPayload = static_cast<size_t>(cbData);
@@ -72,11 +73,12 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, O
     if (!pmt && pInput->IsTypeUnannounced()) pmt = pInput->Source()->CopyMediaType();  // a refused sample's change
     if (pmt) {
         // The packets queued so far leave with the description the registry still shows.
-        if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(pInput->Source()->Framing().streamId));
+        if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(out.framing.streamId));
         pInput->Source()->TakeMediaType(pmt);  // a failure leaves the format as the analysis left it
         pInput->Source()->UpdateDescription();
+        out.framing = pInput->Source()->Framing();
     }
-    const MuxFraming framing = pInput->Source()->Framing();
+    const MuxFraming& framing = out.framing;
     const size_t cbPacket = PacketLength(out.cbPayload, framing.bTimeBlock);
     QueuedSample* pRecord = NewQueuedSample(static_cast<LONG>(cbPacket));
     if (!pRecord) {
@@ -123,12 +125,12 @@ HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSamp
         pInput->Source()->UpdateDescription();
         // The registry may describe other inputs by changes still queued; the table
         // describes them as their queued packets are framed.
-        std::unique_ptr<TrackInfo> spTrack(CopyTrack(pInput->Source()->Framing().streamId));
+        out.framing = pInput->Source()->Framing();
+        std::unique_ptr<TrackInfo> spTrack(CopyTrack(out.framing.streamId));
         HRESULT hr = BuildOutputType(pInput, spTrack.get(), &type);
         if (FAILED(hr)) return hr;
         out.pType = &type.Type();
     }
-    out.framing = pInput->Source()->Framing();
 
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = out.start, tStop = out.stop;

@@ -6,19 +6,24 @@
 #include <cstdlib>
 
 #ifndef NDEBUG
+// The owner is written only by the thread that holds the lock, and each thread
+// compares it with its own id only: coherence of the one location is enough (a
+// thread never reads its own id back unless it wrote it last), so relaxed order.
 void CCritSec::NoteLocked() {
-    if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id());
+    if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void CCritSec::NoteUnlocking() {
-    if (m_owner.load() != std::this_thread::get_id() || m_nDepth == 0) {
+    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m_nDepth == 0) {
         std::fprintf(stderr, "CCritSec: unlocked by a thread that does not hold it\n");
         std::abort();
     }
-    if (--m_nDepth == 0) m_owner.store(std::thread::id());
+    if (--m_nDepth == 0) m_owner.store(std::thread::id(), std::memory_order_relaxed);
 }
 
-bool CCritSec::IsHeldByCurrentThread() const { return m_owner.load() == std::this_thread::get_id(); }
+bool CCritSec::IsHeldByCurrentThread() const {
+    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
 
 void CheckLockHeld(const CCritSec* pLock, const char* pszMethod) {
     if (pLock->IsHeldByCurrentThread()) return;
