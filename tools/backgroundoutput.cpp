@@ -7,7 +7,7 @@
 namespace {
 
 // The muxer's buffer and each block: 64 KiB, small enough to stay in the cache
-// between the copy and the write; 32 blocks (2 MiB) let the writer fall behind
+// between the muxer's writing and the file's; 32 blocks (2 MiB) let the writer fall behind
 // for a while without holding the muxer up.
 const int kBlockSize = 64 * 1024;
 const size_t kBlockCount = 32;
@@ -17,6 +17,9 @@ const size_t kBlockCount = 32;
 const size_t kWakeCount = 8;
 
 }  // namespace
+
+CBackgroundOutput::Block::Block(size_t cbCapacity)
+    : pData(static_cast<uint8_t*>(av_malloc(cbCapacity))), cbCapacity(pData ? cbCapacity : 0) {}
 
 CBackgroundOutput::~CBackgroundOutput() { Abandon(); }
 
@@ -42,8 +45,11 @@ int CBackgroundOutput::Open(const std::string& path) {
         return AVERROR(ENOMEM);
     }
     for (size_t n = 0; n < kBlockCount; ++n) {
-        m_Blocks.push_back(std::make_unique<Block>());
-        m_Blocks.back()->bytes.resize(kBlockSize);
+        m_Blocks.push_back(std::make_unique<Block>(kBlockSize));
+        if (!m_Blocks.back()->pData) {
+            FreeContexts();
+            return AVERROR(ENOMEM);
+        }
         m_Free.push_back(m_Blocks.back().get());
     }
     if (!m_Writer.Start(WriterMain, this)) {
@@ -91,9 +97,26 @@ int CBackgroundOutput::Write(const uint8_t* pBuffer, int cbBuffer) {
         }
         m_evWritten.Wait(INFINITE);
     }
-    if (pBlock->bytes.size() < static_cast<size_t>(cbBuffer)) pBlock->bytes.resize(static_cast<size_t>(cbBuffer));
-    std::memcpy(pBlock->bytes.data(), pBuffer, static_cast<size_t>(cbBuffer));
-    pBlock->cb = static_cast<size_t>(cbBuffer);
+    const size_t cb = static_cast<size_t>(cbBuffer);
+    if (pBuffer == m_pOuter->buffer && m_pOuter->buffer_size == kBlockSize && pBlock->cbCapacity == kBlockSize) {
+        // The context's whole buffer goes to the writer, and the block's memory
+        // becomes the buffer: after this call libavformat starts again at
+        // AVIOContext::buffer, up to buf_end (for a write context it keeps buf_end).
+        uint8_t* pFresh = pBlock->pData;
+        pBlock->pData = m_pOuter->buffer;
+        m_pOuter->buffer = pFresh;
+        m_pOuter->buf_end = pFresh + kBlockSize;
+    } else {
+        if (pBlock->cbCapacity < cb) {
+            uint8_t* pLarger = static_cast<uint8_t*>(av_malloc(cb));
+            if (!pLarger) return AVERROR(ENOMEM);
+            av_free(pBlock->pData);
+            pBlock->pData = pLarger;
+            pBlock->cbCapacity = cb;
+        }
+        std::memcpy(pBlock->pData, pBuffer, cb);
+    }
+    pBlock->cb = cb;
     bool bWake;
     {
         CAutoLock lock(&m_csQueue);
@@ -150,7 +173,7 @@ void CBackgroundOutput::WriteBlock(const Block& block) {
     const size_t cbLargest = m_pFile->max_packet_size > 0 ? static_cast<size_t>(m_pFile->max_packet_size) : block.cb;
     for (size_t cbDone = 0; cbDone < block.cb && m_pFile->error >= 0;) {
         const size_t cb = std::min(cbLargest, block.cb - cbDone);
-        avio_write(m_pFile, block.bytes.data() + cbDone, static_cast<int>(cb));
+        avio_write(m_pFile, block.pData + cbDone, static_cast<int>(cb));
         cbDone += cb;
     }
 }

@@ -1,7 +1,8 @@
 // CBackgroundOutput: a seekable libavformat output (AVIOContext) whose bytes reach
 // the file on a writer thread of its own, so that the streaming thread that runs
-// the muxer does not wait for the file system. The muxer's buffered bytes are
-// copied into one of a few fixed blocks and queued; when every block is queued the
+// the muxer does not wait for the file system. The muxer's buffer, once full, is
+// queued as it is and a free block of the same size becomes the buffer (bytes
+// handed on otherwise are copied into a block); when every block is queued the
 // muxer waits for one to be written (memory stays bounded). A seek or a size query
 // first waits until every queued block is in the file, then goes to the file, so
 // the file sees the bytes in the order the muxer wrote them.
@@ -43,8 +44,12 @@ public:
     void Abandon();
 
 private:
+    // Memory from av_malloc, so that it can take the context's buffer's place.
     struct Block {
-        std::vector<uint8_t> bytes;
+        explicit Block(size_t cbCapacity);
+        ~Block() { av_free(pData); }
+        uint8_t* pData;
+        size_t cbCapacity;
         size_t cb = 0;
     };
 

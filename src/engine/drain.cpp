@@ -1,28 +1,36 @@
 // The interleaver: queued packets leave in start time order across all inputs, as
 // long as no connected input that has not ended could still send an earlier one;
 // end of stream goes downstream once every connected input has ended.
+#include <optional>
+
 #include "engine/muxengine.h"
 #include "stream/outputmediatype.h"
 
 void CMuxEngine::DrainQueues() {
     CAutoLock receiveLock(&m_csReceive);
+    DrainLocked();
+}
+
+void CMuxEngine::DrainLocked() {
     if (IsPassThrough()) return;
     for (;;) {
+        RefreshInputs();
         CEngineInput* pChoice = nullptr;
-        {
-            CAutoLock lock(m_pFilterLock);
-            for (CEngineInput* pInput : m_Inputs) {
-                if (!pInput->IsConnected()) continue;
-                const QueuedSample* pHead = pInput->QueueHead();
-                if (!pHead) {
-                    if (!pInput->IsEndOfStream()) return;  // its next packet could be earlier
-                    continue;
-                }
-                if (!pChoice || pHead->start < pChoice->QueueHead()->start) pChoice = pInput;
+        const QueuedSample* pChoiceHead = nullptr;
+        const bool bWalked = ForEachConnected([&](CEngineInput* pInput) {
+            const QueuedSample* pHead = pInput->QueueHead();
+            if (!pHead) return pInput->IsEndOfStream();  // one that has not ended could send an earlier packet
+            if (!pChoice || pHead->start < pChoiceHead->start) {
+                pChoice = pInput;
+                pChoiceHead = pHead;
             }
-        }
+            return true;
+        });
+        if (!bWalked) return;
         if (!pChoice) return;
         if (!SendQueuedSample(pChoice)) return;
+        // An input left with an empty queue that has not ended stops the next walk.
+        if (!pChoice->QueueHead() && !pChoice->IsEndOfStream()) return;
     }
 }
 
@@ -37,20 +45,32 @@ bool CMuxEngine::SendQueuedSample(CEngineInput* pInput) {
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = pRecord->start, tStop = pRecord->stop;
     if (FAILED(m_pOutput->GetDeliveryBuffer(&pOut, &tStart, &tStop, 0))) {
+        if (pRecord == m_pPending) m_pPending = nullptr;
         pInput->DropQueueHead();  // the packet is lost
         return false;
     }
-    m_tLastDelivered = pRecord->start;
+    m_tLastDelivered.store(pRecord->start, std::memory_order_relaxed);  // read alone, no order needed
     OutgoingPacket out;
     out.start = pRecord->start;
     out.stop = pRecord->stop;
     out.bHasMediaTime = pRecord->mediaTime != 0;
     out.mediaTime = pRecord->mediaTime;
     out.bSyncPoint = pRecord->syncPoint != 0;
-    out.pPacket = pRecord->packet;
-    out.cbPacket = static_cast<size_t>(pRecord->packetSize);
-    COutputMediaType type;
-    if (pRecord->mediaType && SUCCEEDED(BuildOutputType(pInput, pRecord->track, &type))) out.pType = &type.Type();
+    if (pRecord == m_pPending) {
+        // The sample being taken: framed straight from its bytes.
+        m_pPending = nullptr;
+        out.framing = m_PendingPacket.framing;
+        out.pPayload = m_PendingPacket.pPayload;
+        out.cbPayload = m_PendingPacket.cbPayload;
+    } else {
+        out.pPacket = pRecord->packet;
+        out.cbPacket = static_cast<size_t>(pRecord->packetSize);
+    }
+    std::optional<COutputMediaType> type;
+    if (pRecord->mediaType) {
+        type.emplace();
+        if (SUCCEEDED(BuildOutputType(pInput, pRecord->track, &*type))) out.pType = &type->Type();
+    }
     // Whatever the filling gives, the packet goes and the next pass follows; one
     // that could not be filled is lost, and a change it carried goes on.
     const bool bFilled = SUCCEEDED(FillOutputSample(pOut, out));

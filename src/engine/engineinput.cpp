@@ -6,6 +6,7 @@
 CEngineInput::~CEngineInput() {
     DisposeQueue();
     delete m_pDepartTrack;
+    DeleteQueuedSample(m_pSpare);
 }
 
 void CEngineInput::Append(QueuedSample* pSample) {
@@ -28,7 +29,7 @@ void CEngineInput::RemoveQueueHead() {
         SetDepartTrack(pHead->track);
         pHead->track = nullptr;
     }
-    DeleteQueuedSample(pHead);
+    RecycleQueuedSample(pHead, &m_pSpare);
 }
 
 void CEngineInput::DropQueueHead() {
@@ -60,9 +61,10 @@ void CEngineInput::SetDepartTrack(TrackInfo* pTrack) {
     m_pDepartTrack = pTrack;
 }
 
-void CEngineInput::WakeIfPassed(REFERENCE_TIME tMinimum) {
+bool CEngineInput::WakeIfPassed(REFERENCE_TIME tMinimum) {
     const REFERENCE_TIME tWake = m_tWakeTime.load();
-    if (tWake == -1 || tMinimum <= tWake) return;
+    if (tWake == -1 || tMinimum <= tWake) return false;
     m_hWakeEvent.Set();
     m_tWakeTime = -1;
+    return true;
 }

@@ -30,8 +30,14 @@ public:
     // The queue; caller holds the receive lock. Append takes ownership.
     QueuedSample* QueueHead() const { return m_pQueueHead; }
     void Append(QueuedSample* pSample);
-    // Takes the oldest packet off and destroys it (nothing when empty).
+    // Takes the oldest packet off and destroys it (nothing when empty); its block
+    // may be kept for the input's next record.
     void RemoveQueueHead();
+    // A record for a packet of cbPacket bytes, from the kept block when it is large
+    // enough; null when none can be allocated. Caller holds the receive lock.
+    QueuedSample* NewRecord(LONG cbPacket) { return NewQueuedSample(cbPacket, &m_pSpare); }
+    // Gives back a record that never entered the queue.
+    void DropRecord(QueuedSample* pRecord) { RecycleQueuedSample(pRecord, &m_pSpare); }
     // Takes off the oldest packet, which did not leave: a type change it carried
     // goes with the next queued packet (framed with it) unless that one has its
     // own, or, when none is queued, with the input's next packet.
@@ -52,16 +58,29 @@ public:
     void SetTypeUnannounced(bool bUnannounced) { m_bTypeUnannounced = bUnannounced; }
 
     // Pacing (pass-through mode): the latest start that passed the pacing step.
-    REFERENCE_TIME LastStart() const { return m_tLastStart.load(); }
-    void SetLastStart(REFERENCE_TIME tStart) { m_tLastStart.store(tStart); }
+    // Written under the receive lock (or the filter lock while the filter changes
+    // state); read under either or alone for a value, so no ordering is needed.
+    REFERENCE_TIME LastStart() const { return m_tLastStart.load(std::memory_order_relaxed); }
+    void SetLastStart(REFERENCE_TIME tStart) { m_tLastStart.store(tStart, std::memory_order_relaxed); }
     // Marks tStart as the start this input waits for; caller holds the receive lock.
-    void ExpectWake(REFERENCE_TIME tStart) { m_tWakeTime = tStart; }
+    // True when no start was marked before.
+    bool ExpectWake(REFERENCE_TIME tStart) { return m_tWakeTime.exchange(tStart) == -1; }
     // Waits at most dwMilliseconds for the wake-up; the caller has let go of the
     // receive lock. One wait, whatever ends it.
     void WaitForWake(DWORD dwMilliseconds) { m_hWakeEvent.Wait(dwMilliseconds); }
     // Signals the wake-up event when tMinimum has passed the start this input
-    // waits for. Caller holds the receive lock.
-    void WakeIfPassed(REFERENCE_TIME tMinimum);
+    // waits for, and clears the mark. Caller holds the receive lock. True when it
+    // signalled.
+    bool WakeIfPassed(REFERENCE_TIME tMinimum);
+
+    // Whether the engine's list of connected inputs holds this input, and so its
+    // kept minimum counts it. Under the receive lock.
+    bool InMinimum() const { return m_bInMinimum; }
+    void SetInMinimum(bool bIn) { m_bInMinimum = bIn; }
+    // The next input of the engine's list of connected inputs (see
+    // CMuxEngine::RefreshInputs), or null. Under the receive lock.
+    CEngineInput* NextConnected() const { return m_pNextConnected; }
+    void SetNextConnected(CEngineInput* pNext) { m_pNextConnected = pNext; }
 
 private:
     IMuxInputStream* const m_pSource;             // the input pin; outlives this object
@@ -71,6 +90,9 @@ private:
     int m_nQueuedChanges = 0;                     // queued packets that carry a type change
     bool m_bTypeUnannounced = false;              // see IsTypeUnannounced
     TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
+    QueuedSample* m_pSpare = nullptr;             // owned: a record block kept for reuse
+    bool m_bInMinimum = false;                    // see InMinimum
+    CEngineInput* m_pNextConnected = nullptr;     // see NextConnected
     std::atomic<REFERENCE_TIME> m_tLastStart{0};
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     std::atomic<REFERENCE_TIME> m_tWakeTime{-1};  // start waited for; -1 when none

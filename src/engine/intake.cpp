@@ -2,6 +2,7 @@
 // (queued mode) or paced and delivered at once (pass-through mode).
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "base/mediatype.h"
 #include "engine/muxengine.h"
@@ -20,33 +21,24 @@ bool QueryMediaTime(IMediaSample* pSample, LONGLONG* pM) {
     return true;
 }
 
-// The type change the sample carries (owned by the caller), or null.
-AM_MEDIA_TYPE* TypeChange(IMediaSample* pSample) {
-    AM_MEDIA_TYPE* pmt = nullptr;
-    if (pSample->GetMediaType(&pmt) != S_OK) return nullptr;
-    return pmt;
-}
-
-bool CarriesTypeChange(IMediaSample* pSample) {
-    AM_MEDIA_TYPE* pmt = TypeChange(pSample);
-    if (!pmt) return false;
-    DeleteMediaType(pmt);
-    return true;
-}
-
 }  // namespace
 
-HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample) {
+HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt) {
     CheckLockHeld(&m_csReceive, "CMuxEngine::Receive");
-    const HRESULT hr = TakeSample(pInput, pSample);
+    const bool bCarriesChange = pmt != nullptr;
+    const HRESULT hr = TakeSample(pInput, pSample, pmt);
     // The pin's base step has given the input a type change the sample carried;
     // when the sample is refused after that, the input's next packet carries it.
-    if (hr != S_OK && CarriesTypeChange(pSample)) pInput->SetTypeUnannounced(true);
+    if (hr != S_OK && bCarriesChange) pInput->SetTypeUnannounced(true);
     return hr;
 }
 
-HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample) {
-    OutgoingPacket out;
+HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt) {
+    // The type change is the engine's from here on: freed on every early return.
+    std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> spType(pmt, DeleteMediaType);
+    OutgoingPacket out{OutgoingPacket::IntakeFields{}};
+    out.start = out.stop = 0;
+    out.mediaTime = 0;
     BYTE* pData = nullptr;
     HRESULT hr = pSample->GetPointer(&pData);
     if (FAILED(hr)) return hr;
@@ -54,7 +46,7 @@ HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample) {
     if (FAILED(hr)) return hr;
     const LONG cbData = pSample->GetActualDataLength();
     // A packet must fit into one output buffer; refuse it before anything is kept.
-    out.framing = pInput->Source()->Framing();  // read again after a type change
+    pInput->Source()->GetFraming(&out.framing);
     const LONG cbHead = static_cast<LONG>(PacketLength(0, out.framing.bTimeBlock));
     if (cbData < 0 || cbData > m_pOutput->BufferSize() - cbHead) return VFW_E_BUFFER_OVERFLOW;
     out.pPayload = pData;
@@ -63,74 +55,87 @@ HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample) {
     if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnSampleReceived(out.start, cbData);
     out.bHasMediaTime = QueryMediaTime(pSample, &out.mediaTime);
     out.bSyncPoint = pSample->IsSyncPoint() == S_OK;
-    return IsPassThrough() ? ReceivePassThrough(pInput, pSample, out) : ReceiveQueued(pInput, pSample, out);
+    pmt = spType.release();
+    return IsPassThrough() ? ReceivePassThrough(pInput, pmt, out) : ReceiveQueued(pInput, pmt, out);
 }
 
-HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out) {
+HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
     // A type change applies before the packet is framed: the packet that brings it
     // is the first one of the new type, as in pass-through mode.
-    AM_MEDIA_TYPE* pmt = TypeChange(pSample);
     if (!pmt && pInput->IsTypeUnannounced()) pmt = pInput->Source()->CopyMediaType();  // a refused sample's change
     if (pmt) {
         // The packets queued so far leave with the description the registry still shows.
         if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(out.framing.streamId));
         pInput->Source()->TakeMediaType(pmt);  // a failure leaves the format as the analysis left it
         pInput->Source()->UpdateDescription();
-        out.framing = pInput->Source()->Framing();
+        pInput->Source()->GetFraming(&out.framing);
     }
-    const MuxFraming& framing = out.framing;
-    const size_t cbPacket = PacketLength(out.cbPayload, framing.bTimeBlock);
-    QueuedSample* pRecord = NewQueuedSample(static_cast<LONG>(cbPacket));
+    const size_t cbPacket = PacketLength(out.cbPayload, out.framing.bTimeBlock);
+    QueuedSample* pRecord = pInput->NewRecord(static_cast<LONG>(cbPacket));
     if (!pRecord) {
         DeleteMediaType(pmt);
         return E_OUTOFMEMORY;
     }
+    // The framing's only refusal for a record of the packet's own length.
+    if (!out.pPayload && out.cbPayload > 0) {
+        DeleteMediaType(pmt);
+        pInput->DropRecord(pRecord);
+        return E_POINTER;
+    }
     pRecord->mediaType = pmt;  // travels with the packet, with the description it is framed with
-    if (pmt) pRecord->track = CopyTrack(framing.streamId);
+    if (pmt) pRecord->track = CopyTrack(out.framing.streamId);
     pRecord->start = out.start;
     pRecord->stop = out.stop;
     pRecord->mediaTime = out.bHasMediaTime ? out.mediaTime : 0;
     pRecord->syncPoint = out.bSyncPoint ? 1 : 0;
-    size_t cbWritten = 0;
-    HRESULT hr = WritePacket(pRecord->packet, cbPacket, framing.streamId, framing.bTimeBlock,
-                             ComputeTimeValue(framing.timeScale, out.start), out.pPayload, out.cbPayload, &cbWritten);
-    if (FAILED(hr)) {
-        DeleteQueuedSample(pRecord);
-        return hr;
-    }
-    pRecord->packetSize = static_cast<LONG>(cbWritten);
+    pRecord->packetSize = static_cast<LONG>(cbPacket);
+    // Queued before its bytes are copied: a drain that sends it at once frames it
+    // straight from the sample into the output buffer; one that leaves it queued
+    // is followed by the copy into the record.
     pInput->Append(pRecord);
     if (pRecord->mediaType) pInput->SetTypeUnannounced(false);
+    m_pPending = pRecord;
+    m_PendingPacket = out;
     CountPacked(out.start, out.cbPayload);
-    DrainQueues();
+    DrainLocked();
+    if (m_pPending) {
+        m_pPending = nullptr;
+        size_t cbWritten = 0;
+        WritePacket(pRecord->packet, cbPacket, out.framing.streamId, out.framing.bTimeBlock,
+                    ComputeTimeValue(out.framing.timeScale, out.start), out.pPayload, out.cbPayload, &cbWritten);
+    }
     return S_OK;
 }
 
-HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out) {
-    Pace(pInput, out.start);
+HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
+    std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> spType(pmt, DeleteMediaType);
+    // The framing read at intake holds unless the receive lock was let go.
+    bool bReframe = Pace(pInput, out.start);
     // Packets this input queued in an earlier queued run go first: its packets keep
     // their order, and each leaves with a table that describes it.
     if (pInput->QueueHead()) SendLeftoverQueue(pInput);
     // A change the sample carries, or one a refused sample left in the format
     // (in part, when its analysis failed), is registered and leaves with this packet.
     bool bTypeChange = pInput->IsTypeUnannounced();
-    if (AM_MEDIA_TYPE* pmt = TypeChange(pSample)) {
-        HRESULT hr = pInput->Source()->TakeMediaType(pmt);
-        DeleteMediaType(pmt);
+    if (spType) {
+        HRESULT hr = pInput->Source()->TakeMediaType(spType.get());
+        spType.reset();
         if (FAILED(hr)) return hr;
         bTypeChange = true;
     }
-    COutputMediaType type;
+    std::optional<COutputMediaType> type;
     if (bTypeChange) {
         pInput->Source()->UpdateDescription();
         // The registry may describe other inputs by changes still queued; the table
         // describes them as their queued packets are framed.
-        out.framing = pInput->Source()->Framing();
         std::unique_ptr<TrackInfo> spTrack(CopyTrack(out.framing.streamId));
-        HRESULT hr = BuildOutputType(pInput, spTrack.get(), &type);
+        type.emplace();
+        HRESULT hr = BuildOutputType(pInput, spTrack.get(), &*type);
         if (FAILED(hr)) return hr;
-        out.pType = &type.Type();
+        out.pType = &type->Type();
+        bReframe = true;
     }
+    if (bReframe) pInput->Source()->GetFraming(&out.framing);
 
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = out.start, tStop = out.stop;

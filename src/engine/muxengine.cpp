@@ -17,6 +17,7 @@ CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput) : m_pFilterLo
 
 CMuxEngine::~CMuxEngine() {
     for (CEngineInput* pInput : m_Inputs) delete pInput;
+    for (CEngineInput* pInput : m_Retired) delete pInput;
 }
 
 CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
@@ -29,6 +30,7 @@ CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
         delete pInput;
         return nullptr;
     }
+    InputsChanged();
     return pInput;
 }
 
@@ -37,13 +39,51 @@ void CMuxEngine::RemoveInput(CEngineInput* pInput) {
     auto it = std::find(m_Inputs.begin(), m_Inputs.end(), pInput);
     if (it == m_Inputs.end()) return;
     m_Inputs.erase(it);
-    delete pInput;
+    InputsChanged();
+    try {
+        m_Retired.push_back(pInput);  // the sample path may still list it
+    } catch (...) {
+        delete pInput;
+    }
+}
+
+void CMuxEngine::RefreshInputs() {
+    if (!m_bInputsChanged.load(std::memory_order_acquire)) return;
+    CAutoLock lock(m_pFilterLock);
+    // Every change sets the mark under the filter lock: none is missed here.
+    m_bInputsChanged.store(false, std::memory_order_relaxed);
+    m_pConnected = nullptr;
+    m_Connected.clear();
+    m_bListed = true;
+    CEngineInput* pTail = nullptr;
+    for (CEngineInput* pInput : m_Inputs) {
+        const bool bConnected = pInput->IsConnected();
+        pInput->SetInMinimum(bConnected);
+        if (!bConnected) continue;
+        pInput->SetNextConnected(nullptr);
+        if (pTail)
+            pTail->SetNextConnected(pInput);
+        else
+            m_pConnected = pInput;
+        pTail = pInput;
+        if (m_bListed) {
+            try {
+                m_Connected.push_back(pInput);  // an array walks faster than the links
+            } catch (...) {
+                m_bListed = false;
+            }
+        }
+    }
+    for (CEngineInput* pInput : m_Retired) delete pInput;
+    m_Retired.clear();
+    m_bKeptValid = false;
 }
 
 void CMuxEngine::ResetLastStarts() {
     CheckLockHeld(m_pFilterLock, "CMuxEngine::ResetLastStarts");
     for (CEngineInput* pInput : m_Inputs)
         if (pInput->IsConnected()) pInput->SetLastStart(0);
+    InputsChanged();
 }
 
 void CMuxEngine::EndFlush(CEngineInput* pInput) {

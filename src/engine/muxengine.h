@@ -43,10 +43,17 @@ public:
     // A new input at the end of the list, for pSource (which outlives it); null
     // when it cannot be allocated.
     CEngineInput* AddInput(IMuxInputStream* pSource);
-    // Takes the input out of the list and destroys it with its queued packets.
+    // Takes the input out of the list; it is destroyed with its queued packets once
+    // the sample path no longer lists it (its next refresh under the receive lock)
+    // or with the engine, and at once when it cannot be kept until then.
     void RemoveInput(CEngineInput* pInput);
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
+    // The inputs, their connections or their latest starts may have changed: the
+    // kept minimum is worked out again from the list at its next use. Any thread,
+    // caller holds the filter lock; called on every change of the list, of a
+    // connection and of the filter's state.
+    void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
 
     // ---- the mode; no lock ----------------------------------------------------------
     bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
@@ -61,8 +68,10 @@ public:
     // failure of taking its type change or of getting and filling the output
     // sample. When a sample that carries a type change is refused, the input's
     // next packet carries the change (the base step has applied it already).
-    // Caller holds the receive lock (the pacing wait lets go of it).
-    HRESULT Receive(CEngineInput* pInput, IMediaSample* pSample);
+    // Caller holds the receive lock (the pacing wait lets go of it). pmt is the
+    // media type change the pin's base step took from the sample (or null); the
+    // engine owns it from here on, whatever the result.
+    HRESULT Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
     // Queued mode: sends the earliest queued packet over all inputs while every
     // connected input that has not ended has one. Takes the receive lock, and the
     // filter lock for each walk of the inputs (never across a delivery).
@@ -89,15 +98,48 @@ public:
 
 private:
     // Receive without the record of a refused sample's type change.
-    HRESULT TakeSample(CEngineInput* pInput, IMediaSample* pSample);
-    HRESULT ReceiveQueued(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out);
-    HRESULT ReceivePassThrough(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket out);
+    HRESULT TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
+    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
+    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
+    // DrainQueues for a caller that holds the receive lock.
+    void DrainLocked();
+    // When the inputs changed: lists the connected inputs again (linked through
+    // CEngineInput::NextConnected, in list order) under the filter lock, destroys
+    // the removed inputs and lets the kept minimum be worked out again. The sample
+    // path then walks that list without the filter lock. Caller holds the receive
+    // lock.
+    void RefreshInputs();
+    // AdvanceMinimumTime without the lock check.
+    void AdvanceLocked();
+    // Calls f(pInput) for each connected input in list order while it returns
+    // true; false when f stopped the walk. Caller holds the receive lock and has
+    // refreshed the list.
+    template <typename F>
+    bool ForEachConnected(F f) {
+        if (m_bListed) {
+            for (CEngineInput* pInput : m_Connected)
+                if (!f(pInput)) return false;
+            return true;
+        }
+        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected())
+            if (!f(pInput)) return false;
+        return true;
+    }
+    // The minimum over the connected inputs' latest starts (SmallestLastStart), kept
+    // between packets and worked out again under the filter lock only when the
+    // inputs changed or the last input at the minimum moved on. Caller holds the
+    // receive lock.
+    REFERENCE_TIME KeptMinimum();
+    // Keeps the minimum in step with an input's latest start going from tOld to
+    // tNew. Caller holds the receive lock.
+    void NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew);
     // The payload is counted and the statistics callback hears that it is packed.
     void CountPacked(REFERENCE_TIME tStart, size_t cbPayload);
     // One wait of at most MUX_WAIT_TIMEOUT when tStart leads the slowest input by
     // more than MUX_MAX_LEAD, with the receive lock let go; then the input's latest
-    // start is tStart and the minimum advances.
-    void Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
+    // start is tStart and the minimum advances. True when it waited (the
+    // receive lock was let go).
+    bool Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
     // Sends the input's head packet and takes it off; false when no output buffer
     // could be had (the packet is lost all the same, see DropQueueHead).
     bool SendQueuedSample(CEngineInput* pInput);
@@ -120,7 +162,25 @@ private:
     CCritSec m_csReceive;                          // the receive lock
     CMuxStatistics m_Statistics;
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
+    std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock
+    // The connected inputs (see RefreshInputs), under the receive lock: linked
+    // through the inputs, and as an array when it could be had (m_bListed).
+    CEngineInput* m_pConnected = nullptr;
+    std::vector<CEngineInput*> m_Connected;
+    bool m_bListed = false;
     std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through
     REFERENCE_TIME m_tLastMinimum = 0;             // the minimum last stored; under the receive lock
+    // The kept minimum (KeptMinimum), under the receive lock: its value, how many
+    // counted inputs sit at it, whether it holds; and whether the inputs changed.
+    REFERENCE_TIME m_tKeptMinimum = 0;
+    int m_nAtMinimum = 0;
+    bool m_bKeptValid = false;
+    std::atomic<bool> m_bInputsChanged{true};
+    int m_nWakeMarks = 0;  // inputs with a marked wake-up start; under the receive lock
+    // The packet of the sample being taken in queued mode while the drain runs: its
+    // record is queued before its bytes are copied, and a drain that sends it
+    // frames it straight from the sample. Under the receive lock.
+    QueuedSample* m_pPending = nullptr;
+    OutgoingPacket m_PendingPacket;
     std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent
 };

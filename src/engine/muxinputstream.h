@@ -19,7 +19,13 @@ public:
     virtual bool HasPeer() const = 0;
     // The framing of the input's next packet. Takes no lock; the caller holds the
     // receive lock, under which only TakeMediaType changes it.
-    virtual MuxFraming Framing() const = 0;
+    // Written through a pointer: a returned struct would be packed through memory.
+    virtual void GetFraming(MuxFraming* pFraming) const = 0;
+    MuxFraming Framing() const {
+        MuxFraming framing;
+        GetFraming(&framing);
+        return framing;
+    }
     // The input takes the type as its own (its SetMediaType); that result. A
     // failure leaves the format as the analysis left it. Takes the filter lock;
     // the caller holds the receive lock.

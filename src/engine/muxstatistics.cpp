@@ -7,8 +7,11 @@ void CMuxStatistics::Reset() {
 }
 
 void CMuxStatistics::AddSample(LONGLONG bits) {
-    m_TotalBits.fetch_add(static_cast<ULONGLONG>(bits));
-    m_SampleCount.fetch_add(1);
+    // One writer at a time (the receive lock), so no read-modify-write is needed;
+    // readers only need untorn values.
+    m_TotalBits.store(m_TotalBits.load(std::memory_order_relaxed) + static_cast<ULONGLONG>(bits),
+                      std::memory_order_relaxed);
+    m_SampleCount.store(m_SampleCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 CMuxStatistics::~CMuxStatistics() { delete m_pStatsCallback.load(); }

@@ -6,8 +6,9 @@
 
 #include "tesselmux/muxinterfaces.h"
 
-// The engine's member. The sums are updated on streaming threads and read
-// without a lock, so each is an atomic 64-bit value (never read torn).
+// The engine's member. The sums are updated on streaming threads, one at a time
+// (under the engine's receive lock), and read without a lock, so each is an
+// atomic 64-bit value (never read torn).
 class CMuxStatistics {
 public:
     CMuxStatistics() = default;
@@ -17,7 +18,8 @@ public:
     CMuxStatistics& operator=(const CMuxStatistics&) = delete;
 
     void Reset();
-    // Adds bits to the bit sum and 1 to the sample count.
+    // Adds bits to the bit sum and 1 to the sample count. Callers are one at a
+    // time (the receive lock).
     void AddSample(LONGLONG bits);
 
     ULONGLONG TotalBits() const { return m_TotalBits.load(); }

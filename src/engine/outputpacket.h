@@ -8,19 +8,29 @@
 #include "platform/platform.h"
 
 struct OutgoingPacket {
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    bool bHasMediaTime = false;  // false: the media time is cleared
-    LONGLONG mediaTime = 0;      // M, as media start and media stop
-    bool bSyncPoint = false;
-    const AM_MEDIA_TYPE* pType = nullptr;  // the output type to attach, or null
+    // Every field empty.
+    OutgoingPacket()
+        : start(0), stop(0), bHasMediaTime(false), mediaTime(0), bSyncPoint(false), pType(nullptr),
+          pPacket(nullptr), cbPacket(0), pPayload(nullptr), cbPayload(0) {}
+    // Only the type and the framed packet empty, for the intake, which sets every
+    // other field itself (the compiler would otherwise clear the whole record with
+    // a slow string store on every sample).
+    struct IntakeFields {};
+    explicit OutgoingPacket(IntakeFields) : pType(nullptr), pPacket(nullptr), cbPacket(0) {}
+
+    REFERENCE_TIME start;
+    REFERENCE_TIME stop;
+    bool bHasMediaTime;  // false: the media time is cleared
+    LONGLONG mediaTime;  // M, as media start and media stop
+    bool bSyncPoint;
+    const AM_MEDIA_TYPE* pType;  // the output type to attach, or null
     // The packet: framed already (queued mode) ...
-    const BYTE* pPacket = nullptr;
-    size_t cbPacket = 0;
+    const BYTE* pPacket;
+    size_t cbPacket;
     // ... or framed straight into the output buffer from these (pass-through mode).
     MuxFraming framing;
-    const BYTE* pPayload = nullptr;
-    size_t cbPayload = 0;
+    const BYTE* pPayload;
+    size_t cbPayload;
 };
 
 // Attaches the type (if any), sets the valid length to 0, the times, the media

@@ -18,13 +18,52 @@ REFERENCE_TIME CMuxEngine::GetMinimumTime() {
     return SmallestLastStart();
 }
 
+REFERENCE_TIME CMuxEngine::KeptMinimum() {
+    RefreshInputs();
+    if (m_bKeptValid) return m_tKeptMinimum;
+    REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
+    int nAt = 0;
+    ForEachConnected([&](CEngineInput* pInput) {
+        const REFERENCE_TIME t = pInput->LastStart();
+        if (t < tMin) {
+            tMin = t;
+            nAt = 0;
+        }
+        if (t == tMin) ++nAt;
+        return true;
+    });
+    m_tKeptMinimum = tMin;
+    m_nAtMinimum = nAt;
+    m_bKeptValid = true;
+    return tMin;
+}
+
+void CMuxEngine::NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew) {
+    if (!m_bKeptValid || !pInput->InMinimum() || tOld == tNew) return;
+    if (tNew < m_tKeptMinimum) {
+        m_tKeptMinimum = tNew;
+        m_nAtMinimum = 1;
+        return;
+    }
+    if (tNew == m_tKeptMinimum) ++m_nAtMinimum;
+    // The last input at the minimum moved on: the next use works it out again.
+    if (tOld == m_tKeptMinimum && --m_nAtMinimum == 0) m_bKeptValid = false;
+}
+
 void CMuxEngine::AdvanceMinimumTime() {
     CheckLockHeld(&m_csReceive, "CMuxEngine::AdvanceMinimumTime");
-    CAutoLock lock(m_pFilterLock);
-    const REFERENCE_TIME tMin = SmallestLastStart();
+    AdvanceLocked();
+}
+
+void CMuxEngine::AdvanceLocked() {
+    const REFERENCE_TIME tMin = KeptMinimum();
     if (tMin <= m_tLastMinimum) return;
-    for (CEngineInput* pInput : m_Inputs)
-        if (pInput->IsConnected()) pInput->WakeIfPassed(tMin);
+    // Only an input with a marked wake-up start can be woken.
+    if (m_nWakeMarks > 0)
+        ForEachConnected([&](CEngineInput* pInput) {
+            if (pInput->WakeIfPassed(tMin)) --m_nWakeMarks;
+            return true;
+        });
     m_tLastMinimum = tMin;
 }
 
@@ -36,18 +75,22 @@ REFERENCE_TIME CMuxEngine::GetMuxPosition() {
     return bAny ? SmallestLastStart() : 0;
 }
 
-void CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
-    const REFERENCE_TIME tMin = GetMinimumTime();
+bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
+    const REFERENCE_TIME tMin = KeptMinimum();
     // The difference is taken in unsigned arithmetic so that extreme times wrap
     // instead of overflowing; the comparison stays a signed one.
     const REFERENCE_TIME lead =
         static_cast<REFERENCE_TIME>(static_cast<ULONGLONG>(tStart) - static_cast<ULONGLONG>(tMin));
-    if (lead > MUX_MAX_LEAD) {
-        pInput->ExpectWake(tStart);
+    const bool bWaits = lead > MUX_MAX_LEAD;
+    if (bWaits) {
+        if (pInput->ExpectWake(tStart)) ++m_nWakeMarks;
         m_csReceive.Unlock();
         pInput->WaitForWake(MUX_WAIT_TIMEOUT);
         m_csReceive.Lock();
     }
+    const REFERENCE_TIME tOld = pInput->LastStart();
     pInput->SetLastStart(tStart);
-    AdvanceMinimumTime();
+    NoteLastStart(pInput, tOld, tStart);
+    AdvanceLocked();
+    return bWaits;
 }

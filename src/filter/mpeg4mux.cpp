@@ -199,11 +199,13 @@ STDMETHODIMP CMpeg4Mux::Stop() {
     CAutoLock lock(&m_csFilter);
     CBaseFilter::Stop();
     m_State = State_Stopped;
+    m_Engine.InputsChanged();
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::Pause() {
     CAutoLock lock(&m_csFilter);
+    m_Engine.InputsChanged();
     return CBaseFilter::Pause();
 }
 

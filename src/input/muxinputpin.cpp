@@ -83,13 +83,11 @@ HRESULT CMpeg4MuxInputPin::UpdateTrack() {
     return m_Format.UpdateTrack(m_StreamId, m_pMux->Tracks());
 }
 
-MuxFraming CMpeg4MuxInputPin::Framing() const {
-    MuxFraming framing;
-    framing.streamId = m_StreamId;
-    framing.bTimeBlock = m_Format.TimeBlock() != FALSE;
-    framing.timeScale = m_Format.Rate();
-    if (!m_Format.VideoFormat() && !m_Format.WaveFormat()) framing.timeScale = MUX_DEFAULT_TIME_SCALE;
-    return framing;
+void CMpeg4MuxInputPin::GetFraming(MuxFraming* pFraming) const {
+    pFraming->streamId = m_StreamId;
+    pFraming->bTimeBlock = m_Format.TimeBlock() != FALSE;
+    pFraming->timeScale = m_Format.Rate();
+    if (!m_Format.VideoFormat() && !m_Format.WaveFormat()) pFraming->timeScale = MUX_DEFAULT_TIME_SCALE;
 }
 
 HRESULT CMpeg4MuxInputPin::TakeMediaType(const AM_MEDIA_TYPE* pmt) {
@@ -136,6 +134,7 @@ HRESULT CMpeg4MuxInputPin::CompleteConnect(IPin* pReceivePin) {
     hr = UpdateTrack();
     if (FAILED(hr)) return hr;
     m_pMux->OnInputConnected();
+    m_pMux->Engine()->InputsChanged();
     return S_OK;
 }
 
@@ -146,6 +145,7 @@ STDMETHODIMP CMpeg4MuxInputPin::Disconnect() {
     CAutoLock lock(m_pLock);
     HRESULT hr = CBaseInputPin::Disconnect();
     if (hr == S_OK || hr == S_FALSE) m_pMux->RemoveTrack(m_StreamId);
+    m_pMux->Engine()->InputsChanged();
     return hr;
 }
 
@@ -163,9 +163,11 @@ STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
     if (IsFlushing() || m_pStream->IsEndOfStream()) return S_FALSE;
     CMuxEngine* pEngine = m_pMux->Engine();
     CAutoLock receiveLock(pEngine->ReceiveLock());
-    HRESULT hr = CBaseInputPin::Receive(pSample);
+    // The base step asks the sample for its type change once, for the engine too.
+    AM_MEDIA_TYPE* pmt = nullptr;
+    HRESULT hr = ReceiveStep(pSample, &pmt);
     if (hr != S_OK) return hr;
-    return pEngine->Receive(m_pStream, pSample);
+    return pEngine->Receive(m_pStream, pSample, pmt);
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {

@@ -98,7 +98,7 @@ public:
     // (stream id, time block, the time value's scale), taking a type change
     // (SetMediaType), a copy of the agreed type, and UpdateTrack.
     bool HasPeer() const override { return IsConnected(); }
-    MuxFraming Framing() const override;
+    void GetFraming(MuxFraming* pFraming) const override;
     HRESULT TakeMediaType(const AM_MEDIA_TYPE* pmt) override;
     AM_MEDIA_TYPE* CopyMediaType() override;
     void UpdateDescription() override { UpdateTrack(); }

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #ifndef NDEBUG
-// The owner is written only by the thread that holds the lock, and each thread
-// compares it with its own id only: coherence of the one location is enough (a
-// thread never reads its own id back unless it wrote it last), so relaxed order.
+// The owner is compared only with the calling thread's own id, which only that
+// thread writes there: relaxed accesses see it as well as ordered ones would, and
+// the lock itself orders everything else.
 void CCritSec::NoteLocked() {
     if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }

@@ -68,6 +68,15 @@ MEDIA = {
 # are a visual object and its layer in the first frame, without the visual object
 # sequence, so that the multiplexer would make its own configuration.
 VOL_ONLY_AVI = "vol_only.avi"
+# Copies of other media (see make_media): name -> (ffmpeg arguments before the
+# output, with the media folder for {media}). Audio 1.5 s after the video in one
+# file (the offset between a file's streams stays), and gapless MP3 in MP4 (the
+# encoder delay as the input's edit list, a first packet before 0).
+COPIES = {
+    "late_audio.mkv": ["-i", "{media}/bframes.mkv", "-itsoffset", "1.5", "-i", "{media}/bframes.mkv",
+                       "-map", "0:v", "-map", "1:a", "-c", "copy"],
+    "mp3_in.mp4": ["-i", "{media}/tone.mp3", "-c", "copy"],
+}
 
 # One table: inputs (and tool options) whose MP4 must match ffmpeg's copy of the
 # same streams; True where ffmpeg needs "-strict -1" (MPEG-2.5 audio in MP4).
@@ -88,6 +97,9 @@ REFERENCE_CASES = [
     (["stream_tags.mkv"], [], False),
     (["large_frames.avi"], [], False),
     ([VOL_ONLY_AVI], [], False),
+    (["late_audio.mkv"], [], False),
+    (["late_audio.mkv"], ["--pass-through"], False),
+    (["mp3_in.mp4"], [], False),
     (["tags.mp3", "offset.ts", "bframes.mp4"], [], False),
     (["offset.ts", "tone.mp3"], ["--pass-through"], False),
 ]
@@ -466,6 +478,10 @@ def make_media(media):
     r = run(["ffmpeg", "-y", "-v", "error", "-i", headless, "-c", "copy", "-vtag", "XVID",
              os.path.join(media, VOL_ONLY_AVI)])
     check(r.returncode == 0, "ffmpeg could not make %s: %s" % (VOL_ONLY_AVI, r.stderr))
+    for name, args in COPIES.items():
+        args = [a.replace("{media}", media) for a in args]
+        r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])
+        check(r.returncode == 0, "ffmpeg could not make %s: %s" % (name, r.stderr))
 
 
 def main():

@@ -84,6 +84,29 @@ TEST(Drain, UnconnectedInputNeverHoldsBack) {
     EXPECT_EQ(h.ReceivedStreamIds(), (std::vector<int>{2}));
 }
 
+// Queued packets survive a stop; the inputs that hold them back are those
+// connected when samples flow again.
+TEST(Drain, ConnectionsMadeWhileStoppedCountAtOnce) {
+    MuxHarness h;
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // A
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // B
+    ASSERT_EQ(h.ConnectOutput(), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 10), S_OK);  // held back by B
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.Graph()->Disconnect(static_cast<IPin*>(h.Input(1))), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 20), S_OK);  // A alone: both leave
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20}));
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // C
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 30), S_OK);  // held back by C
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20}));
+    ASSERT_EQ(h.Send(2, 25), S_OK);
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20, 25}));
+}
+
 TEST(Drain, EndOfStreamAfterEveryLastPacketAndAgain) {
     MuxHarness h;
     ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);
