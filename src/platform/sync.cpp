@@ -6,21 +6,6 @@
 #include <cstdlib>
 
 #ifndef NDEBUG
-// The owner is compared only with the calling thread's own id, which only that
-// thread writes there: relaxed accesses see it as well as ordered ones would, and
-// the lock itself orders everything else.
-void CCritSec::NoteLocked() {
-    if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-}
-
-void CCritSec::NoteUnlocking() {
-    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m_nDepth == 0) {
-        std::fprintf(stderr, "CCritSec: unlocked by a thread that does not hold it\n");
-        std::abort();
-    }
-    if (--m_nDepth == 0) m_owner.store(std::thread::id(), std::memory_order_relaxed);
-}
-
 bool CCritSec::IsHeldByCurrentThread() const {
     return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
@@ -36,6 +21,23 @@ void CheckLockHeld(const CCritSec*, const char*) {}
 #endif
 
 #ifdef _WIN32
+
+#ifndef NDEBUG
+// The owner is compared only with the calling thread's own id, which only that
+// thread writes there: relaxed accesses see it as well as ordered ones would, and
+// the lock itself orders everything else.
+void CCritSec::NoteLocked() {
+    if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void CCritSec::NoteUnlocking() {
+    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m_nDepth == 0) {
+        std::fprintf(stderr, "CCritSec: unlocked by a thread that does not hold it\n");
+        std::abort();
+    }
+    if (--m_nDepth == 0) m_owner.store(std::thread::id(), std::memory_order_relaxed);
+}
+#endif
 
 CCritSec::CCritSec() { InitializeCriticalSection(&m_cs); }
 CCritSec::~CCritSec() { DeleteCriticalSection(&m_cs); }
@@ -66,19 +68,49 @@ bool CEvent::IsValid() const { return m_hEvent != nullptr; }
 
 CCritSec::CCritSec() = default;
 CCritSec::~CCritSec() = default;
-#ifndef NDEBUG
+
+// The owner is compared only with the calling thread's own id, which only that
+// thread writes there: a relaxed read by another thread never shows that thread
+// its own id, and the lock's acquire and release order everything else (the depth
+// included, which only the owner touches).
 void CCritSec::Lock() {
-    m_mutex.lock();
-    NoteLocked();
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_nDepth;
+        return;
+    }
+    int expected = 0;
+    if (!m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        WaitUntilFree();
+    m_owner.store(self, std::memory_order_relaxed);
+    m_nDepth = 1;
 }
+
 void CCritSec::Unlock() {
-    NoteUnlocking();
-    m_mutex.unlock();
-}
-#else
-void CCritSec::Lock() { m_mutex.lock(); }
-void CCritSec::Unlock() { m_mutex.unlock(); }
+#ifndef NDEBUG
+    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m_nDepth == 0) {
+        std::fprintf(stderr, "CCritSec: unlocked by a thread that does not hold it\n");
+        std::abort();
+    }
 #endif
+    if (--m_nDepth != 0) return;
+    m_owner.store(std::thread::id(), std::memory_order_relaxed);
+    if (m_state.exchange(0, std::memory_order_release) == 2) WakeWaiters();
+}
+
+// Marks the lock as waited for and sleeps until a release wakes it. The mark is
+// set with the wait mutex held, and a release that finds the mark takes that mutex
+// before it notifies, so no wake-up is lost; a thread that takes the lock here
+// keeps the mark, which at worst costs its release one needless notification.
+void CCritSec::WaitUntilFree() {
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    while (m_state.exchange(2, std::memory_order_acquire) != 0) m_waitCond.wait(lock);
+}
+
+void CCritSec::WakeWaiters() {
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_waitCond.notify_all();
+}
 
 CEvent::CEvent(bool bManualReset) : m_bManualReset(bManualReset) {}
 CEvent::~CEvent() = default;

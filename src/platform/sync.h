@@ -4,7 +4,7 @@
 
 #include "platform.h"
 
-#ifndef NDEBUG
+#if !defined(NDEBUG) || !defined(_WIN32)
 #include <atomic>
 #include <thread>
 #endif
@@ -30,16 +30,24 @@ public:
     bool IsHeldByCurrentThread() const;
 
 private:
+#ifdef _WIN32
 #ifndef NDEBUG
     void NoteLocked();
     void NoteUnlocking();
     std::atomic<std::thread::id> m_owner{};
     unsigned m_nDepth = 0;  // written by the owner only
 #endif
-#ifdef _WIN32
     CRITICAL_SECTION m_cs;
 #else
-    std::recursive_mutex m_mutex;
+    // Natively the lock is taken free with one compare-exchange and let go with one
+    // exchange; a thread that finds it taken sleeps on the condition variable.
+    void WaitUntilFree();
+    void WakeWaiters();
+    std::atomic<int> m_state{0};  // 0 free, 1 taken, 2 taken and a thread may be waiting
+    std::atomic<std::thread::id> m_owner{};
+    unsigned m_nDepth = 0;  // written by the owner only
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCond;
 #endif
 };
 

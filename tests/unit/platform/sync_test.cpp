@@ -36,6 +36,31 @@ TEST(CritSec, IsReentrantAndExcludesOtherThreads) {
     EXPECT_EQ(s.value, 2);
 }
 
+// Threads that keep taking the lock (once re-entered) against each other: a plain
+// counter loses no update (under ThreadSanitizer an ordering fault shows as a
+// race), and every thread that had to wait is woken (a lost wake-up hangs here).
+TEST(CritSec, ContendingThreadsLoseNoUpdateAndNoWakeUp) {
+    struct Contended {
+        CCritSec lock;
+        long count = 0;
+    } c;
+    const int kThreads = 4, kRounds = 20000;
+    CThread threads[kThreads];
+    for (CThread& t : threads)
+        ASSERT_TRUE(t.Start(
+            [](void* p) {
+                Contended* c = static_cast<Contended*>(p);
+                for (int i = 0; i < 20000; ++i) {
+                    CAutoLock outer(&c->lock);
+                    CAutoLock inner(&c->lock);
+                    c->count = c->count + 1;
+                }
+            },
+            &c));
+    for (CThread& t : threads) t.Join();
+    EXPECT_EQ(c.count, static_cast<long>(kThreads) * kRounds);
+}
+
 TEST(Event, AutoResetReleasesOneWaitAndTimesOut) {
     CEvent e;
     EXPECT_FALSE(e.Wait(0));  // not signalled at creation
