@@ -6,7 +6,7 @@
 #include "feedsource.h"
 #include "filter/mpeg4mux.h"
 #include "nullrenderer.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 CBenchGraph::CBenchGraph(int nInputs, LONG cbPayload, bool bPassThrough) : m_cbPayload(cbPayload) {

@@ -7,8 +7,9 @@
 // over as many packets. The counters are medians over the pairs:
 //   ns/packet, bytes/s        the multiplexer: feed protocol + Receive + framing +
 //                             delivery to a null renderer; payload copied by the
-//                             multiplexer only (once in pass-through mode; into the
-//                             queue and then into the output buffer in queued mode)
+//                             multiplexer only (once in pass-through mode; in queued
+//                             mode into the queue record and then into the output
+//                             buffer, as every packet here waits for the next input)
 //   lavf_ns/packet            av_new_packet + one memcpy of the payload +
 //                             av_interleaved_write_frame into the null muxer
 //   vs_lavf                   multiplexer ns/packet over libavformat's, pair by pair

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The command-line tool against ffmpeg's remux, on long inputs (a benchmark, not a test).
 
-    bench/tool_bench.py [--tool PATH] [--media DIR] [--rounds N] [--cpus LIST]
+    bench/tool_bench.py [--tool PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST]
 
 Makes the inputs once with ffmpeg (kept in --media): a 1280x720 MPEG-4 Part 2 + MP2
 AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
@@ -10,9 +10,11 @@ AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
 pinned to the same CPUs with taskset, the tool (queued), the tool with
 --pass-through, and `ffmpeg -v error -i IN... -c copy OUT.mp4` (for three inputs
 also with `-map` of every input, since ffmpeg alone copies one video and one audio
-stream), --rounds times. It prints the medians of wall time and of peak RSS, their
-ratios, and, from one run of each under strace, the bytes read from the inputs per
-byte of input.
+stream), --rounds times. It prints the medians of wall time, of CPU time (user and
+system) and of peak RSS, the ratios of wall time and RSS, and, from one run of each
+under strace, the bytes read from the inputs per byte of input. The outputs go to
+--output-dir (default: the media directory); on a machine whose disk is shared,
+a tmpfs such as /dev/shm keeps the write-back of other work out of the times.
 """
 import argparse
 import os
@@ -56,14 +58,14 @@ def make_media(media, minutes):
 
 
 def measure(command):
-    """Runs command; returns (wall seconds, peak RSS in KiB)."""
+    """Runs command; returns (wall seconds, peak RSS in KiB, CPU seconds)."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit("failed (%d): %s" % (status, " ".join(command)))
-    return wall, usage.ru_maxrss
+    return wall, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def bytes_read(command, inputs):
@@ -119,12 +121,13 @@ def run_case(name, inputs, args, out_dir):
             results[peer].append(measure(command))
             os.remove(out)
     size = sum(os.path.getsize(p) for p in inputs)
-    walls = {peer: median([w for w, _ in r]) for peer, r in results.items()}
-    rss = {peer: median([m for _, m in r]) for peer, r in results.items()}
+    walls = {peer: median([w for w, _, _ in r]) for peer, r in results.items()}
+    rss = {peer: median([m for _, m, _ in r]) for peer, r in results.items()}
+    cpu = {peer: median([c for _, _, c in r]) for peer, r in results.items()}
     print("\n%s (%d inputs, %.0f MB)" % (name, len(inputs), size / 1e6))
-    print("  %-22s %9s %10s" % ("", "wall s", "peak MiB"))
+    print("  %-22s %9s %9s %10s" % ("", "wall s", "CPU s", "peak MiB"))
     for peer in peers:
-        print("  %-22s %9.3f %10.1f" % (peer, walls[peer], rss[peer] / 1024))
+        print("  %-22s %9.3f %9.3f %10.1f" % (peer, walls[peer], cpu[peer], rss[peer] / 1024))
     ffmpeg_peers = [p for p in peers if p.startswith("ffmpeg")]
     for peer in ffmpeg_peers:
         print("  tool / %-15s wall %.2fx  RSS %.2fx   (pass-through: wall %.2fx  RSS %.2fx)" % (
@@ -143,8 +146,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "native", "tools", "tesselmux"))
     parser.add_argument("--media", default=os.path.join(ROOT, "build", "native", "bench", "tool_media"))
+    parser.add_argument("--output-dir", help="where the outputs are written (default: the media directory)")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each peer per case (at least 5)")
-    parser.add_argument("--cpus", default="2-5", help="taskset CPU list for every run")
+    parser.add_argument("--cpus", default="2-3", help="taskset CPU list for every run")
     parser.add_argument("--no-strace", dest="strace", action="store_false", help="skip counting bytes read")
     args = parser.parse_args()
     if not os.path.exists(args.tool):
@@ -153,7 +157,7 @@ def main():
                                                                                   args.cpus)))
     short = make_media(args.media, 1)
     long = make_media(args.media, 10)
-    with tempfile.TemporaryDirectory(dir=args.media) as out_dir:
+    with tempfile.TemporaryDirectory(dir=args.output_dir or args.media) as out_dir:
         rss = {}
         for minutes, inputs in ((1, short), (10, long)):
             rss[(minutes, 1)] = run_case("AVI, %d min" % minutes, [inputs[0]], args, out_dir)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stream/muxstreamtypes.h"
 #include "tools/libavlog.h"
 #include "tools/mpegaudioconfig.h"
 #include "tools/platform/toolplatform.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const AVRational kReferenceTimeBase{1, 10000000};
-const LONG kStreamTypeMpeg4Video = 0;
-const LONG kStreamTypeMpegAudio = 8;
 
 // MP4 has one object type for MPEG-1/2 audio of every layer (the layer is in the
 // frame headers); libavformat's mp4 muxer knows it for MP2 and MP3 only, so Layer I
@@ -63,7 +62,9 @@ CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporar
     TakeLibavError();
     int result = avformat_alloc_output_context2(&m_pContext, nullptr, "mp4", m_strTemporary.c_str());
     if (result < 0) Fail("cannot write " + m_strPath, result);
-    result = avio_open(&m_pContext->pb, m_strTemporary.c_str(), AVIO_FLAG_WRITE);
+    result = m_Output.Open(m_strTemporary);
+    m_pContext->pb = m_Output.Context();
+    m_pContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (result < 0) {
         avformat_free_context(m_pContext);
         m_pContext = nullptr;
@@ -78,9 +79,10 @@ CMp4Writer::~CMp4Writer() {
 
 void CMp4Writer::Close() {
     if (!m_pContext) return;
-    avio_closep(&m_pContext->pb);
+    m_pContext->pb = nullptr;  // m_Output's
     avformat_free_context(m_pContext);
     m_pContext = nullptr;
+    m_Output.Abandon();  // closes the file (if Finish has not), so that it can be removed
 }
 
 void CMp4Writer::Fail(const std::string& what, int error) const {
@@ -111,7 +113,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
     AVStream* pStream = avformat_new_stream(m_pContext, nullptr);
     if (!pStream) throw ToolError("out of memory");
     AVCodecParameters* par = pStream->codecpar;
-    if (track.streamType == kStreamTypeMpeg4Video) {
+    if (track.streamType == MUXSTREAM_MPEG4_VIDEO) {
         par->codec_type = AVMEDIA_TYPE_VIDEO;
         par->codec_id = AV_CODEC_ID_MPEG4;
         par->width = static_cast<int>(track.width);
@@ -119,7 +121,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
         // rate frames per 1000 seconds: one frame lasts 1000 / rate seconds.
         av_reduce(&pStream->time_base.num, &pStream->time_base.den, 1000, track.rate, INT32_MAX);
         pStream->avg_frame_rate = av_inv_q(pStream->time_base);
-    } else if (track.streamType == kStreamTypeMpegAudio) {
+    } else if (track.streamType == MUXSTREAM_MPEG_AUDIO) {
         MpegAudioConfig config;
         if (!DecodeMpegAudioConfig(track.config, &config))
             throw ToolError(name + ": its MPEG audio configuration names no layer");
@@ -183,9 +185,9 @@ void CMp4Writer::End() {
     TakeLibavError();
     int result = av_write_trailer(m_pContext);
     if (result < 0) Fail("cannot write " + m_strPath, result);
-    result = avio_closep(&m_pContext->pb);
-    if (result < 0) Fail("cannot write " + m_strPath, result);
+    result = m_Output.Finish();
     Close();
+    if (result < 0) Fail("cannot write " + m_strPath, result);
     std::string reason;
     if (!RenameReplacing(m_strTemporary, m_strPath, &reason)) throw ToolError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;

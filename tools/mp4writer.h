@@ -6,14 +6,16 @@
 // 0 (B-frame delay, encoder delay of audio) become edit lists as libavformat
 // writes them. Tags are copied as libavformat's mp4 muxer keeps them, and media
 // that MP4 allows only unofficially (MPEG-2.5 audio at 8 to 12 kHz) are written.
-// The file is written under a temporary name in the output's directory and renamed
-// to the output only when complete; a writer destroyed before End succeeded
-// removes the temporary file.
+// The bytes reach the file on a writer thread (CBackgroundOutput), beside the
+// streaming thread that muxes. The file is written under a temporary name in the
+// output's directory and renamed to the output only when complete; a writer
+// destroyed before End succeeded removes the temporary file.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/backgroundoutput.h"
 #include "tools/libav.h"
 #include "tools/metadatatags.h"
 #include "tools/packetsink.h"
@@ -66,6 +68,7 @@ private:
 
     std::string m_strPath;
     std::string m_strTemporary;
+    CBackgroundOutput m_Output;  // the temporary file, written on a thread of its own
     AVFormatContext* m_pContext = nullptr;
     std::vector<OutputTrack> m_Tracks;
     MetadataTags m_FileTags;

@@ -1,8 +1,8 @@
 // What both platforms share of the multiplexer's module: its version label.
 #include "tools/muxmodule.h"
 
-#include "filter/muxinterfaces.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "tools/comptr.h"
 
 HRESULT GetMultiplexerVersion(IBaseFilter* pMux, std::string* pLabel) {

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/presentationtime.h"
 #include "tools/toolerror.h"
 #include "tools/toolguids.h"
@@ -170,6 +170,9 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
                                  ", which its track table does not hold");
     MuxPacketView view;
     SplitMuxPacket(pData, info.cbPacket, pTrack->rate, info.tStart, &view);
+    if (view.reserved != 0)
+        throw ToolError("the multiplexer sent a packet of stream " + std::to_string(view.streamId) +
+                        " whose reserved byte is " + std::to_string(view.reserved) + ", not 0");
     m_pSink->Packet(*pTrack, view, info);
     ++m_nPackets;
 }

@@ -1,11 +1,13 @@
 // CMuxRenderer: the renderer at the multiplexer's output. Its input pin ("Input")
 // accepts MEDIATYPE_Stream / MEDIASUBTYPE_Mpeg4MuxStream / FORMAT_Mpeg4MuxTrackTable
 // and keeps the track table of the media type it last received. Every sample is
-// one packet: it is split (the time block told from its bytes) and handed with
-// the sample's times and sync point to a CPacketSink; end of stream ends the sink
-// and, while running, sends EC_COMPLETE. A failure is kept as an error line, the
-// graph hears EC_ERRORABORT, and the pin takes no more samples (S_FALSE). Each run
-// (pause from stopped) starts afresh: the sink is begun again with the track table.
+// one packet: it is split (the time block told from its bytes; a packet of a
+// stream the table lacks, or with a reserved byte other than 0, is a failure)
+// and handed with the sample's times and sync point to a CPacketSink; end of
+// stream ends the sink and, while running, sends EC_COMPLETE. A failure is kept
+// as an error line, the graph hears EC_ERRORABORT, and the pin takes no more
+// samples (S_FALSE). Each run (pause from stopped) starts afresh: the sink is
+// begun again with the track table.
 //
 // Presentation times: the tool's sources time each sample by its decode time and
 // put the composition offset (presentation minus decode time, 100 ns units) in

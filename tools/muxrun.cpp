@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "filter/muxinterfaces.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
 #include "stream/packet.h"
+#include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "tools/hresulttext.h"
 #include "tools/mediafile.h"
 #include "tools/mpeg4config.h"

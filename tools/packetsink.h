@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/muxpacket.h"
-#include "tools/tracktable.h"
+#include "stream/packetreader.h"
+#include "stream/tracktablereader.h"
 
 // The properties of the output sample that held a packet.
 struct MuxSampleInfo {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "input/mediatypeacceptance.h"
-#include "input/muxvideoinfoheader.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxformats.h"
+#include "tesselmux/muxfourcc.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

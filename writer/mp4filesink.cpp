@@ -7,6 +7,7 @@ void CMp4FileSink::Begin(const std::vector<BYTE>& block, const std::vector<MuxTr
     m_pWriter.reset();
     if (m_strPath.empty()) throw ToolError("no output file name was set");
     m_pWriter = std::make_unique<CMp4Writer>(m_strPath);
+    m_pWriter->SetInterleaved(m_bInterleaved);
     m_pWriter->Begin(block, tracks);
 }
 

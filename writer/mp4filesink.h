@@ -15,6 +15,9 @@ public:
     // The UTF-8 path the next run writes; empty when none was set.
     void SetPath(const std::string& path) { m_strPath = path; }
     const std::string& Path() const { return m_strPath; }
+    // Whether the next run's packets go through libavformat's interleaving queue
+    // (CMp4Writer::SetInterleaved): for packets that may come out of decode order.
+    void SetInterleaved(bool bInterleaved) { m_bInterleaved = bInterleaved; }
 
     // Creates the writer for the path (throws ToolError when the file cannot be
     // written or no path was set), then begins it.
@@ -27,5 +30,6 @@ public:
 
 private:
     std::string m_strPath;
+    bool m_bInterleaved = true;
     std::unique_ptr<CMp4Writer> m_pWriter;
 };

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "platform/strings.h"
+#include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "tools/libav.h"
 #include "writer/registration.h"
 #include "writer/writerguids.h"
@@ -12,6 +14,24 @@
 namespace {
 // HRESULT_FROM_WIN32(ERROR_INVALID_NAME): a run was asked for without a file name.
 const HRESULT kNoFileName = static_cast<HRESULT>(0x8007007B);
+
+// Whether packets may come out of decode order across streams: false only when
+// the filter upstream is the multiplexer in its queued mode, which orders them
+// (as the tool, the writer then writes each at once); true for pass-through mode
+// and for any other or no upstream filter.
+bool UpstreamMayReorder(IPin* pConnected) {
+    if (!pConnected) return true;
+    PIN_INFO info = {};
+    if (FAILED(pConnected->QueryPinInfo(&info)) || !info.pFilter) return true;
+    BYTE bPassThrough = 1;
+    IMpeg4MuxSettings* pSettings = nullptr;
+    if (SUCCEEDED(info.pFilter->QueryInterface(IID_IMpeg4MuxSettings, reinterpret_cast<void**>(&pSettings)))) {
+        if (FAILED(pSettings->GetPassThrough(&bPassThrough))) bPassThrough = 1;
+        pSettings->Release();
+    }
+    info.pFilter->Release();
+    return bPassThrough != 0;
+}
 }  // namespace
 
 CUnknown* CMp4FileWriter::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
@@ -75,8 +95,10 @@ STDMETHODIMP CMp4FileWriter::Pause() {
             name = m_strName;
         }
         if (name.empty()) return kNoFileName;
-        // No sample arrives while stopped: the sink is not in use.
+        // No sample arrives while stopped: the sink is not in use. The upstream
+        // multiplexer's mode is read as the run starts.
         m_Sink.SetPath(Narrow(name));
+        m_Sink.SetInterleaved(UpstreamMayReorder(InputPin()->GetConnected()));
     }
     return CMuxRenderer::Pause();
 }

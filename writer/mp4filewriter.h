@@ -29,7 +29,10 @@ public:
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
     // Refuses to leave the stopped state without a file name
-    // (0x8007007B, HRESULT_FROM_WIN32(ERROR_INVALID_NAME)).
+    // (0x8007007B, HRESULT_FROM_WIN32(ERROR_INVALID_NAME)). From stopped it also
+    // asks the filter upstream for the multiplexer's mode: packets are written at
+    // once after its queued mode and go through libavformat's interleaving queue
+    // otherwise (pass-through mode, or another filter upstream), as the tool does.
     STDMETHODIMP Pause() override;
 
     const AMOVIESETUP_FILTER* GetSetupData() override;

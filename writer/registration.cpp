@@ -3,7 +3,7 @@
 #include "writer/registration.h"
 
 #include "base/dllsetup.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "writer/mp4filewriter.h"
 #include "writer/writerguids.h"
 

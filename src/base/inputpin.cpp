@@ -57,7 +57,7 @@ HRESULT CBaseInputPin::CheckStreaming() {
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     AM_MEDIA_TYPE* pmt = nullptr;
     HRESULT hr = ReceiveStep(pSample, &pmt);
-    DeleteMediaType(pmt);
+    if (pmt) DeleteMediaType(pmt);  // most samples carry no type change
     return hr;
 }
 

@@ -1,107 +1,95 @@
 // The interleaver: queued packets leave in start time order across all inputs, as
 // long as no connected input that has not ended could still send an earlier one;
 // end of stream goes downstream once every connected input has ended.
-#include <cstring>
+#include <optional>
 
-#include "base/mediatype.h"
-#include "filter/mpeg4mux.h"
+#include "engine/muxengine.h"
 #include "stream/outputmediatype.h"
-#include "stream/trackinfo.h"
 
-void CMpeg4Mux::DrainQueues() {
+void CMuxEngine::DrainQueues() {
     CAutoLock receiveLock(&m_csReceive);
+    DrainLocked();
+}
+
+void CMuxEngine::DrainLocked() {
     if (IsPassThrough()) return;
     for (;;) {
-        CMpeg4MuxInputPin* pChoice = nullptr;
-        {
-            CAutoLock lock(&m_csFilter);
-            for (CMpeg4MuxInputPin* pInput : m_InputPins) {
-                if (!pInput->IsConnected()) continue;
-                const QueuedSample* pHead = pInput->QueueHead();
-                if (!pHead) {
-                    if (!pInput->IsEndOfStream()) return;  // its next packet could be earlier
-                    continue;
-                }
-                if (!pChoice || pHead->start < pChoice->QueueHead()->start) pChoice = pInput;
+        RefreshInputs();
+        CEngineInput* pChoice = nullptr;
+        const QueuedSample* pChoiceHead = nullptr;
+        const bool bWalked = ForEachConnected([&](CEngineInput* pInput) {
+            const QueuedSample* pHead = pInput->QueueHead();
+            if (!pHead) return pInput->IsEndOfStream();  // one that has not ended could send an earlier packet
+            if (!pChoice || pHead->start < pChoiceHead->start) {
+                pChoice = pInput;
+                pChoiceHead = pHead;
             }
-        }
+            return true;
+        });
+        if (!bWalked) return;
         if (!pChoice) return;
         if (!SendQueuedSample(pChoice)) return;
+        // An input left with an empty queue that has not ended stops the next walk.
+        if (!pChoice->QueueHead() && !pChoice->IsEndOfStream()) return;
     }
 }
 
-void CMpeg4Mux::SendLeftoverQueue(CMpeg4MuxInputPin* pInput) {
-    CAutoLock receiveLock(&m_csReceive);
+void CMuxEngine::SendLeftoverQueue(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::SendLeftoverQueue");
     while (pInput->QueueHead())
         if (!SendQueuedSample(pInput)) return;
 }
 
-bool CMpeg4Mux::SendQueuedSample(CMpeg4MuxInputPin* pInput) {
-    QueuedSample* pRecord = pInput->QueueHead();
+bool CMuxEngine::SendQueuedSample(CEngineInput* pInput) {
+    const QueuedSample* pRecord = pInput->QueueHead();
     IMediaSample* pOut = nullptr;
     REFERENCE_TIME tStart = pRecord->start, tStop = pRecord->stop;
-    if (FAILED(m_OutputPin.GetDeliveryBuffer(&pOut, &tStart, &tStop, 0))) {
+    if (FAILED(m_pOutput->GetDeliveryBuffer(&pOut, &tStart, &tStop, 0))) {
+        if (pRecord == m_pPending) m_pPending = nullptr;
         pInput->DropQueueHead();  // the packet is lost
         return false;
     }
-    BYTE* pBuffer = nullptr;
-    pOut->GetPointer(&pBuffer);
-    pOut->SetActualDataLength(0);
-    pOut->SetTime(&tStart, &tStop);
-    m_tLastDelivered = pRecord->start;
-    if (pRecord->mediaTime == 0)
-        pOut->SetMediaTime(nullptr, nullptr);
-    else
-        pOut->SetMediaTime(&pRecord->mediaTime, &pRecord->mediaTime);
-    pOut->SetSyncPoint(pRecord->syncPoint ? TRUE : FALSE);
-    // Never write past the buffer: a packet that does not fit is not sent.
-    const bool bFits = pBuffer && pRecord->packetSize <= pOut->GetSize();
-    if (bFits) {
-        std::memcpy(pBuffer, pRecord->packet, static_cast<size_t>(pRecord->packetSize));
-        pOut->SetActualDataLength(pRecord->packetSize);
+    m_tLastDelivered.store(pRecord->start, std::memory_order_relaxed);  // read alone, no order needed
+    OutgoingPacket out;
+    out.start = pRecord->start;
+    out.stop = pRecord->stop;
+    out.bHasMediaTime = pRecord->mediaTime != 0;
+    out.mediaTime = pRecord->mediaTime;
+    out.bSyncPoint = pRecord->syncPoint != 0;
+    if (pRecord == m_pPending) {
+        // The sample being taken: framed straight from its bytes.
+        m_pPending = nullptr;
+        out.framing = m_PendingPacket.framing;
+        out.pPayload = m_PendingPacket.pPayload;
+        out.cbPayload = m_PendingPacket.cbPayload;
+    } else {
+        out.pPacket = pRecord->packet;
+        out.cbPacket = static_cast<size_t>(pRecord->packetSize);
     }
-    if (pRecord->mediaType) AttachTrackTable(pOut, pInput, pRecord->track);
-    if (bFits) m_OutputPin.Deliver(pOut);
+    std::optional<COutputMediaType> type;
+    if (pRecord->mediaType) {
+        type.emplace();
+        if (SUCCEEDED(BuildOutputType(pInput, pRecord->track, &*type))) out.pType = &type->Type();
+    }
+    // Whatever the filling gives, the packet goes and the next pass follows; one
+    // that could not be filled is lost, and a change it carried goes on.
+    const bool bFilled = SUCCEEDED(FillOutputSample(pOut, out));
+    if (bFilled) m_pOutput->Deliver(pOut);
     pOut->Release();
-    if (bFits)
+    if (bFilled)
         pInput->RemoveQueueHead();
     else
         pInput->DropQueueHead();
     return true;
 }
 
-namespace {
-
-void SetOrRemove(CTrackRegistry* pTracks, LONG streamId, const TrackInfo* pTrack) {
-    if (pTrack)
-        pTracks->SetTrack(*pTrack);
-    else
-        pTracks->RemoveTrack(streamId);
-}
-
-}  // namespace
-
-void CMpeg4Mux::AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack) {
-    CTrackRegistry sent;
+HRESULT CMuxEngine::DeliverEndOfStreamIfAllEnded() {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::DeliverEndOfStreamIfAllEnded");
     {
-        CAutoLock lock(&m_csFilter);
-        sent.CopyFrom(m_Tracks);
-        for (CMpeg4MuxInputPin* pInput : m_InputPins) {
-            if (pInput == pSender || !pInput->IsConnected() || !pInput->HasQueuedChange()) continue;
-            SetOrRemove(&sent, pInput->StreamId(), pInput->DepartTrack());
-        }
-    }
-    SetOrRemove(&sent, pSender->StreamId(), pTrack);
-    COutputMediaType type;
-    if (SUCCEEDED(type.Build(sent))) pOut->SetMediaType(const_cast<AM_MEDIA_TYPE*>(&type.Type()));
-}
-
-HRESULT CMpeg4Mux::DeliverEndOfStreamIfAllEnded() {
-    {
-        CAutoLock lock(&m_csFilter);
-        for (CMpeg4MuxInputPin* pInput : m_InputPins)
+        CAutoLock lock(m_pFilterLock);
+        for (CEngineInput* pInput : m_Inputs)
             if (pInput->IsConnected() && !pInput->IsEndOfStream()) return S_OK;
     }
-    if (CMuxStatisticsCallback* pCallback = Callback()) pCallback->OnEndOfStreams();
-    return m_OutputPin.DeliverEndOfStream();
+    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnEndOfStreams();
+    return m_pOutput->DeliverEndOfStream();
 }

@@ -3,57 +3,94 @@
 // lock released; and the multiplexing position of both modes.
 #include <limits>
 
-#include "filter/mpeg4mux.h"
+#include "engine/muxengine.h"
 
-REFERENCE_TIME CMpeg4Mux::GetMinimumTime() {
-    CAutoLock lock(&m_csFilter);
+REFERENCE_TIME CMuxEngine::SmallestLastStart() const {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::SmallestLastStart");
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
-    for (CMpeg4MuxInputPin* pInput : m_InputPins)
+    for (const CEngineInput* pInput : m_Inputs)
         if (pInput->IsConnected() && pInput->LastStart() < tMin) tMin = pInput->LastStart();
     return tMin;
 }
 
-void CMpeg4Mux::AdvanceMinimumTime() {
-    CAutoLock lock(&m_csFilter);
-    const REFERENCE_TIME tMin = GetMinimumTime();
+REFERENCE_TIME CMuxEngine::GetMinimumTime() {
+    CAutoLock lock(m_pFilterLock);
+    return SmallestLastStart();
+}
+
+REFERENCE_TIME CMuxEngine::KeptMinimum() {
+    RefreshInputs();
+    if (m_bKeptValid) return m_tKeptMinimum;
+    REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
+    int nAt = 0;
+    ForEachConnected([&](CEngineInput* pInput) {
+        const REFERENCE_TIME t = pInput->LastStart();
+        if (t < tMin) {
+            tMin = t;
+            nAt = 0;
+        }
+        if (t == tMin) ++nAt;
+        return true;
+    });
+    m_tKeptMinimum = tMin;
+    m_nAtMinimum = nAt;
+    m_bKeptValid = true;
+    return tMin;
+}
+
+void CMuxEngine::NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew) {
+    if (!m_bKeptValid || !pInput->InMinimum() || tOld == tNew) return;
+    if (tNew < m_tKeptMinimum) {
+        m_tKeptMinimum = tNew;
+        m_nAtMinimum = 1;
+        return;
+    }
+    if (tNew == m_tKeptMinimum) ++m_nAtMinimum;
+    // The last input at the minimum moved on: the next use works it out again.
+    if (tOld == m_tKeptMinimum && --m_nAtMinimum == 0) m_bKeptValid = false;
+}
+
+void CMuxEngine::AdvanceMinimumTime() {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::AdvanceMinimumTime");
+    AdvanceLocked();
+}
+
+void CMuxEngine::AdvanceLocked() {
+    const REFERENCE_TIME tMin = KeptMinimum();
     if (tMin <= m_tLastMinimum) return;
-    for (CMpeg4MuxInputPin* pInput : m_InputPins)
-        if (pInput->IsConnected()) pInput->WakeIfPassed(tMin);
+    // Only an input with a marked wake-up start can be woken.
+    if (m_nWakeMarks > 0)
+        ForEachConnected([&](CEngineInput* pInput) {
+            if (pInput->WakeIfPassed(tMin)) --m_nWakeMarks;
+            return true;
+        });
     m_tLastMinimum = tMin;
 }
 
-REFERENCE_TIME CMpeg4Mux::GetMuxPosition() {
+REFERENCE_TIME CMuxEngine::GetMuxPosition() {
     if (!IsPassThrough()) return m_tLastDelivered.load();
-    CAutoLock lock(&m_csFilter);
+    CAutoLock lock(m_pFilterLock);
     bool bAny = false;
-    REFERENCE_TIME tMin = 0;
-    for (CMpeg4MuxInputPin* pInput : m_InputPins) {
-        if (!pInput->IsConnected()) continue;
-        if (!bAny || pInput->LastStart() < tMin) tMin = pInput->LastStart();
-        bAny = true;
-    }
-    return bAny ? tMin : 0;
+    for (const CEngineInput* pInput : m_Inputs) bAny = bAny || pInput->IsConnected();
+    return bAny ? SmallestLastStart() : 0;
 }
 
-void CMpeg4MuxInputPin::WakeIfPassed(REFERENCE_TIME tMinimum) {
-    if (m_tWakeTime == -1 || tMinimum <= m_tWakeTime) return;
-    m_hWakeEvent.Set();
-    m_tWakeTime = -1;
-}
-
-void CMpeg4MuxInputPin::Pace(REFERENCE_TIME tStart) {
-    const REFERENCE_TIME tMin = m_pMux->GetMinimumTime();
+bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
+    const REFERENCE_TIME tMin = KeptMinimum();
     // The difference is taken in unsigned arithmetic so that extreme times wrap
     // instead of overflowing; the comparison stays a signed one.
     const REFERENCE_TIME lead =
         static_cast<REFERENCE_TIME>(static_cast<ULONGLONG>(tStart) - static_cast<ULONGLONG>(tMin));
-    if (lead > MUX_MAX_LEAD) {
-        m_tWakeTime = tStart;
-        CCritSec* pReceiveLock = m_pMux->ReceiveLock();
-        pReceiveLock->Unlock();
-        m_hWakeEvent.Wait(MUX_WAIT_TIMEOUT);
-        pReceiveLock->Lock();
+    const bool bWaits = lead > MUX_MAX_LEAD;
+    if (bWaits) {
+        if (pInput->ExpectWake(tStart)) ++m_nWakeMarks;
+        m_csReceive.Unlock();
+        pInput->WaitForWake(MUX_WAIT_TIMEOUT);
+        m_csReceive.Lock();
     }
-    m_tLastStart = tStart;
-    m_pMux->AdvanceMinimumTime();
+    const REFERENCE_TIME tOld = pInput->LastStart();
+    pInput->SetLastStart(tStart);
+    NoteLastStart(pInput, tOld, tStart);
+    AdvanceLocked();
+    return bWaits;
 }

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 CUnknown* CMpeg4Mux::CreateInstance(IUnknown* pUnk, HRESULT* phr) {
     try {
@@ -33,8 +33,10 @@ CMpeg4Mux::CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spF
     } catch (...) {
         // The list then grows on demand; AddInputPin copes with a failure.
     }
-    AddInputPin();
-    Reset();
+    {
+        CAutoLock lock(&m_csFilter);  // the input list's lock, as for every later change of it
+        AddInputPin();
+    }
     CreateSeekingPassThru();
 }
 
@@ -71,7 +73,7 @@ CMpeg4MuxInputPin* CMpeg4Mux::CreateInputPin() {
     const int number = ++m_nLastPinNumber;
     const std::wstring name = FormatNumberedName(L"Input", number);
     HRESULT hr = S_OK;
-    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, &hr, name.c_str(), number);
+    CMpeg4MuxInputPin* pPin = new (std::nothrow) CMpeg4MuxInputPin(nullptr, this, this, &hr, name.c_str(), number);
     if (!pPin) return nullptr;
     if (FAILED(hr)) {
         delete pPin;
@@ -94,7 +96,24 @@ bool CMpeg4Mux::AddInputPin() {
     return true;
 }
 
+void CMpeg4Mux::OnInputConnected() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::OnInputConnected");
+    CreateSeekingPassThru();
+    ReconnectOutput();
+    if (CountFreeInputs() != 1 && m_nInputPins < MUX_MAX_INPUT_PINS) {
+        if (AddInputPin()) IncrementPinVersion();
+    }
+}
+
+bool CMpeg4Mux::IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::IsOtherInputFlushing");
+    for (CMpeg4MuxInputPin* pOther : m_InputPins)
+        if (pOther->StreamId() != pPin->StreamId() && pOther->IsConnected() && pOther->IsFlushing()) return true;
+    return false;
+}
+
 int CMpeg4Mux::CountFreeInputs() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::CountFreeInputs");
     int nFree = 0;
     for (CMpeg4MuxInputPin* pPin : m_InputPins)
         if (!pPin->IsConnected()) ++nFree;
@@ -126,12 +145,12 @@ void CMpeg4Mux::ReleaseInputPins() {
 }
 
 HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::RemoveInputPin");
     auto it = std::find(m_InputPins.begin(), m_InputPins.end(), pPin);
     if (it != m_InputPins.end()) {
         if (pPin->IsSeekingPin()) {
             pPin->SetSeekingPin(false);
-            delete m_OutputPin.m_pSeekPassThru;
-            m_OutputPin.m_pSeekPassThru = nullptr;
+            m_spSeekPassThru.reset();
         }
         m_InputPins.erase(it);
         delete pPin;
@@ -143,15 +162,14 @@ HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {
 
 HRESULT CMpeg4Mux::CreateSeekingPassThru() {
     if (m_nInputPins < 1) return S_OK;
-    if (m_OutputPin.m_pSeekPassThru) return S_OK;
+    if (m_spSeekPassThru) return S_OK;
     HRESULT hr = S_OK;
     CMpeg4MuxInputPin* pFirst = GetInputPin(0);
-    m_OutputPin.m_pSeekPassThru = new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst));
+    m_spSeekPassThru.reset(new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst)));
     pFirst->SetSeekingPin(true);
-    if (!m_OutputPin.m_pSeekPassThru) return E_OUTOFMEMORY;
+    if (!m_spSeekPassThru) return E_OUTOFMEMORY;
     if (FAILED(hr)) {
-        delete m_OutputPin.m_pSeekPassThru;
-        m_OutputPin.m_pSeekPassThru = nullptr;
+        m_spSeekPassThru.reset();
         return hr;
     }
     return S_OK;
@@ -181,19 +199,20 @@ STDMETHODIMP CMpeg4Mux::Stop() {
     CAutoLock lock(&m_csFilter);
     CBaseFilter::Stop();
     m_State = State_Stopped;
+    m_Engine.InputsChanged();
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::Pause() {
     CAutoLock lock(&m_csFilter);
+    m_Engine.InputsChanged();
     return CBaseFilter::Pause();
 }
 
 STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(tStart);
-    for (CMpeg4MuxInputPin* pPin : m_InputPins)
-        if (pPin->IsConnected()) pPin->ResetLastStart();
+    m_Engine.ResetLastStarts();
     return hr;
 }
 
@@ -201,13 +220,13 @@ STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
 
 STDMETHODIMP CMpeg4Mux::SetPassThrough(BYTE bPassThrough) {
     if (m_State != State_Stopped) return E_FAIL;
-    m_bPassThrough = bPassThrough;
+    m_Engine.SetPassThrough(bPassThrough);
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::GetPassThrough(BYTE* pbPassThrough) {
     if (!pbPassThrough) return E_POINTER;
-    *pbPassThrough = m_bPassThrough;
+    *pbPassThrough = m_Engine.PassThrough();
     return S_OK;
 }
 
@@ -215,19 +234,19 @@ STDMETHODIMP CMpeg4Mux::GetStatus() { return m_Status; }
 
 STDMETHODIMP CMpeg4Mux::GetStatistics(ULONGLONG* pTotalBits, ULONGLONG* pSampleCount) {
     if (!pTotalBits || !pSampleCount) return E_POINTER;
-    *pTotalBits = TotalBits();
-    *pSampleCount = SampleCount();
+    *pTotalBits = m_Engine.Statistics().TotalBits();
+    *pSampleCount = m_Engine.Statistics().SampleCount();
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::SetStatisticsCallback(CMuxStatisticsCallback* pCallback) {
-    SetCallback(pCallback);
+    m_Engine.Statistics().SetCallback(pCallback);
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) {
     if (!ppCallback) return E_POINTER;
-    *ppCallback = Callback();
+    *ppCallback = m_Engine.Statistics().Callback();
     return S_OK;
 }
 

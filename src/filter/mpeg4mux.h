@@ -1,8 +1,27 @@
 // CMpeg4Mux: the multiplexer filter object. It holds the output pin, the inputs
-// made on demand, the track registry, the filter and receive locks, the
-// pass-through switch, the interleaving engine's times and the statistics, and
-// offers IMediaSeeking (progress, the rest forwarded upstream of the first input)
-// and its own settings, status, statistics and version interfaces.
+// made on demand, the seeking pass-through object, the track registry, the filter
+// lock and the sample path (the engine, with the receive lock and the
+// statistics), and offers IMediaSeeking (progress, the rest forwarded upstream of
+// the first input) and its own settings, status, statistics and version interfaces.
+//
+// Locks
+//   filter lock  m_csFilter, here: the base filter's lock and every pin's lock.
+//                Guards the input list (m_InputPins, m_nInputPins,
+//                m_nLastPinNumber, the engine's list of inputs), connections and
+//                media types, the input pins' reference counts, the track registry
+//                and the state changes.
+//   receive lock CMuxEngine::ReceiveLock(), the engine's. Guards the input queues,
+//                the drain, the pacing state and the deliveries; it puts the
+//                inputs' Receive, EndOfStream and EndFlush one after the other.
+//   Order: the receive lock before the filter lock, never the opposite. Code that
+//   holds the receive lock takes the filter lock briefly (walks of the inputs,
+//   registry updates, media type calls). The filter lock is never held across a
+//   delivery, a wait for an output buffer or an end of stream downstream, since a
+//   paused renderer may keep the buffer while the application calls in. The only
+//   wait that lets go of a lock is the pacing wait (the receive lock).
+//   Each method below says "takes X" or "caller holds X"; CheckLockHeld checks the
+//   latter in builds with assertions. The settings, status and statistics methods
+//   take no lock.
 #pragma once
 
 #include <atomic>
@@ -10,27 +29,24 @@
 #include <vector>
 
 #include "base/basefilter.h"
-#include "filter/muxinterfaces.h"
+#include "base/pospassthru.h"
+#include "tesselmux/muxinterfaces.h"
 #include "filter/muxoutputpin.h"
-#include "filter/muxstatistics.h"
+#include "engine/muxengine.h"
 #include "filter/versionlabel.h"
 #include "input/muxinputpin.h"
 #include "platform/sync.h"
 #include "stream/trackregistry.h"
 
 inline constexpr int MUX_MAX_INPUT_PINS = 32;
-inline constexpr REFERENCE_TIME MUX_MAX_LEAD = 2000000;  // 0.2 second ahead of the slowest input
-inline constexpr DWORD MUX_WAIT_TIMEOUT = 100;           // milliseconds of one pacing wait
 
 class CMpeg4Mux : public IMediaSeeking,
                   public CBaseFilter,
                   public IMpeg4MuxSettings,
-                  public CVersionLabel,
-                  public CMuxStatus,
-                  public CMuxStatistics,
                   public IMpeg4MuxVersion,
                   public IMpeg4MuxStatus,
-                  public IMpeg4MuxStatistics {
+                  public IMpeg4MuxStatistics,
+                  public IMuxInputOwner {
 public:
     // The class factory's create function: the non-delegating unknown, or null.
     static CUnknown* CreateInstance(IUnknown* pUnk, HRESULT* phr);
@@ -45,7 +61,7 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
-    // IMediaFilter
+    // IMediaFilter; each takes the filter lock.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
@@ -81,58 +97,64 @@ public:
     STDMETHODIMP GetRate(double* pdRate) override;
     STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
-    // The input list, under the filter lock.
+    // ---- the input list ---------------------------------------------------------------
+    // The next input pin ("Input<n>", stream id n; the number is used up even on
+    // failure) with the list's reference, or null. Caller holds the filter lock.
     CMpeg4MuxInputPin* CreateInputPin();
+    // Input i in creation order, or null. Caller holds the filter lock (or owns
+    // the filter alone, as a test does).
     CMpeg4MuxInputPin* GetInputPin(int i);
-    int CountFreeInputs();
+    // Inputs without a peer. Caller holds the filter lock (checked).
+    int CountFreeInputs() override;
     int InputPinCount() const { return m_nInputPins; }
     // Adds a new input at the end of the list; false when none could be made.
+    // Caller holds the filter lock.
     bool AddInputPin();
+    // Gives up the list's reference on every input (destroying or detaching it).
+    // Takes the filter lock.
     void ReleaseInputPins();
-    HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin);
+    // Takes pPin out of the list and destroys it, then binds the seeking
+    // pass-through anew. Caller holds the filter lock (checked).
+    HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin) override;
+    // Binds the seeking pass-through to the first input if none exists. Caller
+    // holds the filter lock.
     HRESULT CreateSeekingPassThru();
+    // The seeking pass-through object (the filter's), or null while no input
+    // exists. Caller holds the filter lock (or owns the filter alone, as a test does).
+    CPosPassThru* SeekPassThru() const { return m_spSeekPassThru.get(); }
+    // After an input's connection: the seeking pass-through, the output's
+    // reconnection and a free input when needed. Caller holds the filter lock (checked).
+    void OnInputConnected() override;
+    // Whether a connected input other than pPin is flushing. Caller holds the
+    // filter lock (checked).
+    bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) override;
 
     // Has the graph connect the output again so the downstream side sees the new
-    // track table; S_OK without a peer, E_FAIL outside a graph.
+    // track table; S_OK without a peer, E_FAIL outside a graph. Caller holds the
+    // filter lock; takes none of its own.
     HRESULT ReconnectOutput();
 
-    // The track registry, under the filter lock.
+    // ---- the track registry -----------------------------------------------------------
+    // Each takes the filter lock.
     void SetTrack(LONG streamId, LONG streamType, DWORD rate, LONG width, LONG height, LONG configSize,
                   const BYTE* config);
-    void RemoveTrack(LONG streamId);
+    void RemoveTrack(LONG streamId) override;
     size_t WriteTrackTable(BYTE* pBuffer);
-    // The registry itself, for a caller that holds the filter lock.
-    CTrackRegistry& Tracks() { return m_Tracks; }
+    // The registry itself. Caller holds the filter lock.
+    CTrackRegistry& Tracks() override { return m_Tracks; }
 
-    // The interleaver (queued mode): sends queued packets in start time order while
-    // every connected input that has not ended has one waiting.
-    void DrainQueues();
-    // Pass-through mode: sends the packets pInput still has queued from a queued
-    // run, oldest first, so that they leave before its next packet and with the
-    // track table they were framed for; stops at one that could not be sent (it is
-    // lost, as in the drain). Takes the receive lock.
-    void SendLeftoverQueue(CMpeg4MuxInputPin* pInput);
-    // Attaches to pOut the track table that describes the output from this packet
-    // on: the registry, except that an input whose queue still holds a type change
-    // is described as its packets before that change were framed, and pSender by
-    // pTrack (null: no entry). Takes the filter lock; the caller holds the receive lock.
-    void AttachTrackTable(IMediaSample* pOut, CMpeg4MuxInputPin* pSender, const TrackInfo* pTrack);
-    // S_OK while a connected input has not ended; else end of stream downstream.
-    HRESULT DeliverEndOfStreamIfAllEnded();
-
-    // Pacing (pass-through mode), with the receive lock held.
-    REFERENCE_TIME GetMinimumTime();
-    void AdvanceMinimumTime();
-    // The multiplexing position: the last delivered start (queued mode), the
-    // smallest latest start of the connected inputs (pass-through mode; 0 without any).
-    REFERENCE_TIME GetMuxPosition();
-
-    bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
-    CCritSec* ReceiveLock() { return &m_csReceive; }
-    CCritSec* FilterLock() { return &m_csFilter; }
+    // ---- the sample path ----------------------------------------------------------------
+    // The engine; the sample path enters it from the input pins' Receive,
+    // EndOfStream and EndFlush, and IMediaSeeking reads its position. No lock.
+    CMuxEngine* Engine() override { return &m_Engine; }
+    bool IsPassThrough() const { return m_Engine.IsPassThrough(); }
+    CCritSec* ReceiveLock() { return m_Engine.ReceiveLock(); }
+    CCritSec* FilterLock() override { return &m_csFilter; }
     // The filter lock's storage, shared with every input: an input that outlives
     // the filter keeps it, so that its reference count stays under the same lock.
-    std::shared_ptr<CCritSec> SharedFilterLock() const { return m_spFilterLock; }
+    std::shared_ptr<CCritSec> SharedFilterLock() const override { return m_spFilterLock; }
+    // The output pin's peer (no reference), or null; the output pin. No lock.
+    IPin* OutputPeer() override { return m_OutputPin.GetConnected(); }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
@@ -143,20 +165,17 @@ private:
     // pass-through object), with one reference for the caller; E_NOTIMPL when there
     // is none. Takes the filter lock to find it and calls upstream only without it.
     HRESULT GetUpstreamSeeking(IMediaSeeking** ppSeeking);
-    // Sends the head record of pInput and takes it off the queue; false when no
-    // delivery buffer could be had (the record is dropped all the same).
-    bool SendQueuedSample(CMpeg4MuxInputPin* pInput);
 
     std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
     CCritSec& m_csFilter;                      // the filter lock: base filter and every pin
     CMpeg4MuxOutputPin m_OutputPin;           // the output, "Output"
+    std::unique_ptr<CPosPassThru> m_spSeekPassThru;  // bound to the first input; made and
+                                                     // destroyed under the filter lock
     int m_nInputPins = 0;                     // entries in m_InputPins
     std::vector<CMpeg4MuxInputPin*> m_InputPins;  // creation order, one reference each
     int m_nLastPinNumber = 0;                 // number of the last input made; only grows
     CTrackRegistry m_Tracks;                  // one TrackInfo per described input
-    CCritSec m_csReceive;                     // the receive lock: queues, drain, pacing
-    std::atomic<BYTE> m_bPassThrough{0};      // 0 queued mode, non-zero pass-through
-    REFERENCE_TIME m_tLastMinimum = 0;        // the minimum last stored by the pacing
+    CMuxEngine m_Engine{&m_csFilter, &m_OutputPin};  // the sample path, with the receive lock
     DWORD m_dwSeekingCaps = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;
-    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent
+    const LONG m_Status = 0;                  // the status word IMpeg4MuxStatus reports; nothing changes it
 };

@@ -8,11 +8,6 @@
 CMpeg4MuxOutputPin::CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName)
     : CBaseOutputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName), m_pMux(pMux) {}
 
-CMpeg4MuxOutputPin::~CMpeg4MuxOutputPin() {
-    delete m_pSeekPassThru;
-    m_pSeekPassThru = nullptr;
-}
-
 HRESULT CMpeg4MuxOutputPin::CheckMediaType(const CMediaType* pmt) {
     CAutoLock lock(m_pLock);
     if (!pmt) return E_POINTER;
@@ -28,6 +23,22 @@ HRESULT CMpeg4MuxOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType) 
     HRESULT hr = type.Build(m_pMux->Tracks());
     if (FAILED(hr)) return hr;
     return pMediaType->Set(type.Type());
+}
+
+HRESULT CMpeg4MuxOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
+                                              REFERENCE_TIME* pEndTime, DWORD dwFlags) {
+    return CBaseOutputPin::GetDeliveryBuffer(ppSample, pStartTime, pEndTime, dwFlags);
+}
+
+HRESULT CMpeg4MuxOutputPin::Deliver(IMediaSample* pSample) { return CBaseOutputPin::Deliver(pSample); }
+
+HRESULT CMpeg4MuxOutputPin::DeliverEndOfStream() { return CBaseOutputPin::DeliverEndOfStream(); }
+
+HRESULT CMpeg4MuxOutputPin::DeliverEndFlush() { return CBaseOutputPin::DeliverEndFlush(); }
+
+void CMpeg4MuxOutputPin::CopyTracks(CTrackRegistry* pCopy) {
+    CAutoLock lock(m_pLock);
+    pCopy->CopyFrom(m_pMux->Tracks());
 }
 
 HRESULT CMpeg4MuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {

@@ -1,23 +1,22 @@
 // CMpeg4MuxOutputPin: the filter's single output, "Output". It offers and accepts
 // only the multiplexed stream type (whose format block is the current track table),
 // negotiates one buffer of 4,000,000 bytes (more when the peer asks for more),
-// and holds the seeking pass-through object.
+// and is the engine's road out (IMuxOutput).
 #pragma once
 
 #include <atomic>
 
 #include "base/outputpin.h"
-#include "base/pospassthru.h"
+#include "engine/muxoutput.h"
 
 class CMpeg4Mux;
 
 inline constexpr LONG MUX_OUTPUT_BUFFER_SIZE = 4000000;  // the one output buffer, and the longest packet
 
-class CMpeg4MuxOutputPin : public CBaseOutputPin {
+class CMpeg4MuxOutputPin : public CBaseOutputPin, public IMuxOutput {
 public:
     CMpeg4MuxOutputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName);
     // Deletes the seeking pass-through object if it is still there.
-    ~CMpeg4MuxOutputPin() override;
 
     // S_OK for the three identifiers of the multiplexed stream type, else
     // VFW_E_TYPE_NOT_ACCEPTED; the format block is not looked at.
@@ -31,11 +30,18 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
     HRESULT BreakConnect() override;
 
+    // IMuxOutput, the engine's road out: the base pin's delivery operations (they
+    // take no lock), the buffer size and a copy of the filter's track registry.
+    HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                              DWORD dwFlags) override;
+    HRESULT Deliver(IMediaSample* pSample) override;
+    HRESULT DeliverEndOfStream() override;
+    HRESULT DeliverEndFlush() override;
     // The usable size of one output buffer: what the allocator granted, or the
     // requested size while no allocator is negotiated.
-    LONG BufferSize() const { return m_cbBuffer.load(); }
-
-    CPosPassThru* m_pSeekPassThru = nullptr;  // owned by the filter's rules; bound to the first input
+    LONG BufferSize() const override { return m_cbBuffer.load(); }
+    // Takes the filter lock.
+    void CopyTracks(CTrackRegistry* pCopy) override;
 
 private:
     CMpeg4Mux* const m_pMux;  // the owning filter; no reference

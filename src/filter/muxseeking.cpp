@@ -26,7 +26,7 @@ HRESULT CMpeg4Mux::GetUpstreamSeeking(IMediaSeeking** ppSeeking) {
         // The removal of the first input destroys it and the pass-through object
         // under the filter lock: both are used only while it is held.
         CAutoLock lock(&m_csFilter);
-        CPosPassThru* pPassThru = m_OutputPin.m_pSeekPassThru;
+        CPosPassThru* pPassThru = m_spSeekPassThru.get();
         if (!pPassThru) return E_NOTIMPL;
         HRESULT hr = pPassThru->GetPeerPin(&pPeer);
         if (FAILED(hr)) return hr;
@@ -87,7 +87,7 @@ STDMETHODIMP CMpeg4Mux::GetStopPosition(LONGLONG* pStop) { FORWARD_UPSTREAM(GetS
 
 STDMETHODIMP CMpeg4Mux::GetCurrentPosition(LONGLONG* pCurrent) {
     if (!pCurrent) return E_POINTER;
-    *pCurrent = GetMuxPosition();
+    *pCurrent = m_Engine.GetMuxPosition();
     return S_OK;
 }
 

@@ -5,7 +5,7 @@
 #include "base/dllsetup.h"
 #include "filter/mpeg4mux.h"
 #include "input/inputpintypes.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 const WCHAR g_wszMpeg4MuxName[] = L"Corvane(Tessel) MPEG-4 Multiplexer";
 const WCHAR g_wszMpeg4FilterCategory[] = L" Corvane MPEG4 Filters";

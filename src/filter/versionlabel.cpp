@@ -21,7 +21,7 @@ std::string NameAfter(const std::string& keyword, size_t markerEnd) {
 
 }  // namespace
 
-HRESULT CVersionLabel::ParseVersionLabel(const char* pszKeyword, char* pszLabel, int cbLabel) {
+HRESULT ParseVersionLabel(const char* pszKeyword, char* pszLabel, int cbLabel) {
     if (!pszLabel) return E_POINTER;
     if (!pszKeyword || !*pszKeyword || cbLabel < 1) return E_INVALIDARG;
     const std::string keyword = pszKeyword;

@@ -7,7 +7,7 @@
 #include "input/formatblock.h"
 #include "input/inputformat.h"
 #include "input/mpegaudioheader.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 
 namespace {

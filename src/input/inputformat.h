@@ -6,7 +6,7 @@
 // class takes no lock of its own.
 #pragma once
 
-#include "input/muxvideoinfoheader.h"
+#include "tesselmux/muxformats.h"
 #include "platform/platform.h"
 #include "stream/trackregistry.h"
 

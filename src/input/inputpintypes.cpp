@@ -1,7 +1,7 @@
 // The input pin's registered media types.
 #include "input/inputpintypes.h"
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 const REGPINTYPES g_InputPinTypes[INPUT_PIN_TYPE_COUNT] = {
     {&MEDIATYPE_Audio, &MEDIASUBTYPE_Mpeg4MuxAudio1},

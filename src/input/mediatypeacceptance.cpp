@@ -1,45 +1,7 @@
-// Input media type acceptance: the accepted pairs and the MPEG-4 FourCC set.
+// Input media type acceptance: the accepted pairs.
 #include "input/mediatypeacceptance.h"
 
-#include "stream/muxguids.h"
-
-namespace {
-
-// A subtype in the standard FourCC form: Data1 holds the four characters, the
-// first in the lowest byte; the rest is the fixed media subtype base.
-constexpr GUID FourCCSubtype(DWORD fourcc) {
-    return {fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-}
-
-const GUID kMpeg4FourCCSet[] = {
-    FourCCSubtype(0x58564944),  // "DIVX"
-    FourCCSubtype(0x78766964),  // "divx"
-    FourCCSubtype(0x44495658),  // "XVID"
-    FourCCSubtype(0x64697678),  // "xvid"
-    FourCCSubtype(0x33564944),  // "DIV3"
-    FourCCSubtype(0x33766964),  // "div3"
-    FourCCSubtype(0x34564944),  // "DIV4"
-    FourCCSubtype(0x34766964),  // "div4"
-    FourCCSubtype(0x35564944),  // "DIV5"
-    FourCCSubtype(0x35766964),  // "div5"
-    FourCCSubtype(0x36564944),  // "DIV6"
-    FourCCSubtype(0x36766964),  // "div6"
-    FourCCSubtype(0x30345844),  // "DX40"
-    FourCCSubtype(0x30347864),  // "dx40"
-    FourCCSubtype(0x30355844),  // "DX50"
-    FourCCSubtype(0x30357864),  // "dx50"
-    FourCCSubtype(0x47444553),  // "SEDG"
-    FourCCSubtype(0x53454447),  // "GDES"
-};
-
-}  // namespace
-
-bool IsMpeg4FourCC(REFGUID subtype) noexcept {
-    for (const GUID& member : kMpeg4FourCCSet) {
-        if (IsEqualGUID(subtype, member)) return true;
-    }
-    return false;
-}
+#include "tesselmux/muxguids.h"
 
 bool IsVideoGroupSubtype(REFGUID subtype) noexcept {
     return IsEqualGUID(subtype, MEDIASUBTYPE_Mpeg4MuxVideo0) || IsEqualGUID(subtype, MEDIASUBTYPE_Mpeg4MuxVideo5) ||

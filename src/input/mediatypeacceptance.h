@@ -5,11 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
-
-// True when subtype is one of the 18 FourCC subtypes of MPEG-4 video ("DIVX",
-// "divx", "XVID", "xvid", "DIV3".."DIV6", "div3".."div6", "DX40", "dx40", "DX50",
-// "dx50", "SEDG", "GDES"), compared whole and case-exact.
-bool IsMpeg4FourCC(REFGUID subtype) noexcept;
+#include "tesselmux/muxfourcc.h"  // IsMpeg4FourCC: the FourCC set, part of the public contract
 
 // True for the subtypes taken under MEDIATYPE_Video: MEDIASUBTYPE_Mpeg4MuxVideo0,
 // MEDIASUBTYPE_Mpeg4MuxVideo5, MEDIASUBTYPE_Mpeg4MuxVideo4 and the FourCC set.

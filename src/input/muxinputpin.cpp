@@ -3,19 +3,22 @@
 // detached state of a pin that outlives its filter.
 #include "input/muxinputpin.h"
 
-#include "filter/mpeg4mux.h"
+#include "stream/packet.h"
 #include "stream/trackinfo.h"
 
-CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName,
-                                     int streamId)
-    : CBaseInputPin(pObjectName, pMux, pMux->FilterLock(), phr, pName),
+CMpeg4MuxInputPin::CMpeg4MuxInputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, IMuxInputOwner* pMux,
+                                     HRESULT* phr, const WCHAR* pName, int streamId)
+    : CBaseInputPin(pObjectName, pFilter, pMux->FilterLock(), phr, pName),
       m_pMux(pMux),
       m_StreamId(streamId),
-      m_spFilterLock(pMux->SharedFilterLock()) {}
+      m_pStream(pMux->Engine()->AddInput(this)),
+      m_spFilterLock(pMux->SharedFilterLock()) {
+    if (!m_pStream && phr && SUCCEEDED(*phr)) *phr = E_OUTOFMEMORY;
+}
 
 CMpeg4MuxInputPin::~CMpeg4MuxInputPin() {
-    DisposeQueue();
-    delete m_pDepartTrack;
+    // The engine's state goes with its queued packets; a detached pin has none.
+    if (m_pMux && m_pStream) m_pMux->Engine()->RemoveInput(m_pStream);
 }
 
 // ---- references -----------------------------------------------------------------------
@@ -51,6 +54,7 @@ bool CMpeg4MuxInputPin::DetachFromFilter(IPin** ppPeer) {
     // Outside references remain: nothing of the filter may be reached from now on.
     m_pMux = nullptr;
     m_pFilter = nullptr;
+    m_pStream = nullptr;  // the engine destroys it with the filter
     m_bDetached = true;
     // The peer goes, so that the pin holds nothing of the graph alive.
     *ppPeer = m_Connected;
@@ -77,6 +81,22 @@ HRESULT CMpeg4MuxInputPin::GetMediaType(int /*iPosition*/, CMediaType* /*pMediaT
 HRESULT CMpeg4MuxInputPin::UpdateTrack() {
     CAutoLock lock(m_pLock);
     return m_Format.UpdateTrack(m_StreamId, m_pMux->Tracks());
+}
+
+void CMpeg4MuxInputPin::GetFraming(MuxFraming* pFraming) const {
+    pFraming->streamId = m_StreamId;
+    pFraming->bTimeBlock = m_Format.TimeBlock() != FALSE;
+    pFraming->timeScale = m_Format.Rate();
+    if (!m_Format.VideoFormat() && !m_Format.WaveFormat()) pFraming->timeScale = MUX_DEFAULT_TIME_SCALE;
+}
+
+HRESULT CMpeg4MuxInputPin::TakeMediaType(const AM_MEDIA_TYPE* pmt) {
+    return SetMediaType(static_cast<const CMediaType*>(pmt));
+}
+
+AM_MEDIA_TYPE* CMpeg4MuxInputPin::CopyMediaType() {
+    CAutoLock lock(m_pLock);
+    return CreateMediaType(&m_mt);
 }
 
 // ---- connection -------------------------------------------------------------------------
@@ -113,11 +133,8 @@ HRESULT CMpeg4MuxInputPin::CompleteConnect(IPin* pReceivePin) {
     if (FAILED(hr)) return hr;
     hr = UpdateTrack();
     if (FAILED(hr)) return hr;
-    m_pMux->CreateSeekingPassThru();
-    m_pMux->ReconnectOutput();
-    if (m_pMux->CountFreeInputs() != 1 && m_pMux->InputPinCount() < MUX_MAX_INPUT_PINS) {
-        if (m_pMux->AddInputPin()) m_pMux->IncrementPinVersion();
-    }
+    m_pMux->OnInputConnected();
+    m_pMux->Engine()->InputsChanged();
     return S_OK;
 }
 
@@ -128,6 +145,7 @@ STDMETHODIMP CMpeg4MuxInputPin::Disconnect() {
     CAutoLock lock(m_pLock);
     HRESULT hr = CBaseInputPin::Disconnect();
     if (hr == S_OK || hr == S_FALSE) m_pMux->RemoveTrack(m_StreamId);
+    m_pMux->Engine()->InputsChanged();
     return hr;
 }
 
@@ -136,8 +154,20 @@ STDMETHODIMP CMpeg4MuxInputPin::QueryInternalConnections(IPin** /*apPin*/, ULONG
 // ---- streaming --------------------------------------------------------------------------
 
 HRESULT CMpeg4MuxInputPin::Active() {
-    m_bEndOfStream = FALSE;
+    if (m_pStream) m_pStream->SetEndOfStream(false);
     return S_OK;
+}
+
+STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
+    if (IsDetached()) return VFW_E_NOT_CONNECTED;  // the filter is gone
+    if (IsFlushing() || m_pStream->IsEndOfStream()) return S_FALSE;
+    CMuxEngine* pEngine = m_pMux->Engine();
+    CAutoLock receiveLock(pEngine->ReceiveLock());
+    // The base step asks the sample for its type change once, for the engine too.
+    AM_MEDIA_TYPE* pmt = nullptr;
+    HRESULT hr = ReceiveStep(pSample, &pmt);
+    if (hr != S_OK) return hr;
+    return pEngine->Receive(m_pStream, pSample, pmt);
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
@@ -147,14 +177,15 @@ STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
     // filter lock is held for the state check and the mark only: the drain and the
     // end of stream downstream may wait for the output buffer, which a paused
     // renderer can keep, and the application's calls need the filter lock meanwhile.
-    CAutoLock receiveLock(m_pMux->ReceiveLock());
+    CMuxEngine* pEngine = m_pMux->Engine();
+    CAutoLock receiveLock(pEngine->ReceiveLock());
     {
         CAutoLock lock(m_pLock);
         if (CheckStreaming() != S_OK) return S_OK;
-        m_bEndOfStream = TRUE;
+        m_pStream->SetEndOfStream(true);
     }
-    m_pMux->DrainQueues();
-    return m_pMux->DeliverEndOfStreamIfAllEnded();
+    pEngine->DrainQueues();
+    return pEngine->DeliverEndOfStreamIfAllEnded();
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
@@ -162,71 +193,16 @@ STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
     {
         CAutoLock lock(m_pLock);
         CBaseInputPin::BeginFlush();
-        for (int i = 0; i < m_pMux->InputPinCount(); ++i) {
-            CMpeg4MuxInputPin* pOther = m_pMux->GetInputPin(i);
-            if (pOther->StreamId() != m_StreamId && pOther->IsConnected() && pOther->IsFlushing()) return S_OK;
-        }
+        if (m_pMux->IsOtherInputFlushing(this)) return S_OK;  // the flush has gone downstream already
     }
-    if (IPin* pDownstream = m_pMux->OutputPin()->GetConnected()) pDownstream->BeginFlush();
+    if (IPin* pDownstream = m_pMux->OutputPeer()) pDownstream->BeginFlush();
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndFlush() {
     if (IsDetached()) return VFW_E_NOT_CONNECTED;
-    CAutoLock receiveLock(m_pMux->ReceiveLock());
-    DisposeQueue();
-    m_pMux->OutputPin()->DeliverEndFlush();
-    m_bEndOfStream = FALSE;
+    CMuxEngine* pEngine = m_pMux->Engine();
+    CAutoLock receiveLock(pEngine->ReceiveLock());
+    pEngine->EndFlush(m_pStream);
     return CBaseInputPin::EndFlush();
-}
-
-// ---- the queue --------------------------------------------------------------------------
-
-void CMpeg4MuxInputPin::AppendQueued(QueuedSample* pSample) {
-    if (pSample->mediaType) ++m_nQueuedChanges;
-    if (m_pQueueTail)
-        m_pQueueTail->next = pSample;
-    else
-        m_pQueueHead = pSample;
-    m_pQueueTail = pSample;
-}
-
-void CMpeg4MuxInputPin::RemoveQueueHead() {
-    QueuedSample* pHead = m_pQueueHead;
-    if (!pHead) return;
-    m_pQueueHead = pHead->next;
-    if (!m_pQueueHead) m_pQueueTail = nullptr;
-    if (pHead->mediaType) {
-        // Sent or lost, the packets behind it were framed with its description.
-        --m_nQueuedChanges;
-        delete m_pDepartTrack;
-        m_pDepartTrack = pHead->track;
-        pHead->track = nullptr;
-    }
-    DeleteQueuedSample(pHead);
-}
-
-void CMpeg4MuxInputPin::DropQueueHead() {
-    QueuedSample* pHead = m_pQueueHead;
-    if (!pHead) return;
-    if (pHead->mediaType) {
-        QueuedSample* pNext = pHead->next;
-        if (!pNext) {
-            m_bTypeUnannounced = true;
-        } else if (!pNext->mediaType) {
-            // The next packet is framed with the change: it carries it instead. The
-            // count of queued changes stays; the departing description too.
-            pNext->mediaType = pHead->mediaType;
-            pNext->track = pHead->track;
-            pHead->mediaType = nullptr;
-            pHead->track = nullptr;
-        }
-    }
-    RemoveQueueHead();
-}
-
-void CMpeg4MuxInputPin::DisposeQueue() {
-    // A change that only dropped packets carried is owed to the input's next one.
-    if (m_nQueuedChanges > 0) m_bTypeUnannounced = true;
-    while (m_pQueueHead) RemoveQueueHead();
 }

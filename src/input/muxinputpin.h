@@ -10,18 +10,20 @@
 #include <memory>
 
 #include "base/inputpin.h"
-#include "engine/queuedsample.h"
+#include "engine/engineinput.h"
+#include "engine/muxinputstream.h"
 #include "input/inputformat.h"
+#include "input/muxinputowner.h"
 #include "platform/sync.h"
 
-class CMpeg4Mux;
 class TrackInfo;
 
-class CMpeg4MuxInputPin : public CBaseInputPin {
+class CMpeg4MuxInputPin : public CBaseInputPin, public IMuxInputStream {
 public:
-    // Made by the filter's CreateInputPin with the pin's name and stream id; the
-    // base class reports a failure through phr.
-    CMpeg4MuxInputPin(const WCHAR* pObjectName, CMpeg4Mux* pMux, HRESULT* phr, const WCHAR* pName, int streamId);
+    // Made by the filter's CreateInputPin (pFilter, reached as pOwner) with the
+    // pin's name and stream id; a failure is reported through phr.
+    CMpeg4MuxInputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, IMuxInputOwner* pOwner, HRESULT* phr,
+                      const WCHAR* pName, int streamId);
     // Closes the event, frees the format records and the queued samples.
     ~CMpeg4MuxInputPin() override;
 
@@ -55,6 +57,13 @@ public:
     HRESULT Active() override;
 
     // Streaming, on the upstream streaming thread; VFW_E_NOT_CONNECTED once detached.
+    // Receive takes the receive lock and hands the sample to the engine.
+    // EndOfStream takes the receive lock for the whole call (ends of stream one
+    // after the other) and the filter lock for the state check and the mark only,
+    // then has the engine drain and send end of stream downstream when every
+    // connected input has ended. BeginFlush takes the filter lock for its scan and
+    // calls the downstream pin without it. EndFlush takes the receive lock; its
+    // base step takes the filter lock.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
@@ -84,68 +93,38 @@ public:
 
     // Puts this input's description into the filter's track registry; S_OK.
     HRESULT UpdateTrack();
-    // Signals the wake-up event when the minimum has passed the start time this
-    // input waits for.
-    void WakeIfPassed(REFERENCE_TIME tMinimum);
+
+    // IMuxInputStream, for the engine: the peer, the framing of the next packet
+    // (stream id, time block, the time value's scale), taking a type change
+    // (SetMediaType), a copy of the agreed type, and UpdateTrack.
+    bool HasPeer() const override { return IsConnected(); }
+    void GetFraming(MuxFraming* pFraming) const override;
+    HRESULT TakeMediaType(const AM_MEDIA_TYPE* pmt) override;
+    AM_MEDIA_TYPE* CopyMediaType() override;
+    void UpdateDescription() override { UpdateTrack(); }
 
     int StreamId() const { return m_StreamId; }
-    bool IsEndOfStream() const { return m_bEndOfStream.load() != FALSE; }
+    bool IsEndOfStream() const { return m_pStream && m_pStream->IsEndOfStream(); }
     bool IsSeekingPin() const { return m_bSeekingPin != FALSE; }
     void SetSeekingPin(bool bSeeking) { m_bSeekingPin = bSeeking; }
-    REFERENCE_TIME LastStart() const { return m_tLastStart.load(); }
-    void ResetLastStart() { m_tLastStart.store(0); }
+    REFERENCE_TIME LastStart() const { return m_pStream ? m_pStream->LastStart() : 0; }
     const CInputFormat& Format() const { return m_Format; }
 
-    // The queue, under the receive lock: the oldest packet (or null), taking it off.
-    QueuedSample* QueueHead() const { return m_pQueueHead; }
-    void RemoveQueueHead();
-    // Takes off the oldest packet, which did not leave: a type change it carried
-    // goes with the next queued packet (framed with it) unless that one has its
-    // own, or, when none is queued, with the input's next packet.
-    void DropQueueHead();
-    // True while a queued packet carries a type change; DepartTrack is then the
-    // description the packets before the first such one were framed with (or null).
-    bool HasQueuedChange() const { return m_nQueuedChanges > 0; }
-    const TrackInfo* DepartTrack() const { return m_pDepartTrack; }
+    // The oldest packet queued on this input, or null; read under the receive lock.
+    const QueuedSample* QueueHead() const { return m_pStream ? m_pStream->QueueHead() : nullptr; }
 
 private:
     // NonDelegatingRelease of a pin still in the filter, with the filter lock held
     // and the count already lowered: the count, or 0 when the pin was removed.
     ULONG ReleaseInFilter();
-    // Receive after the base step: the checks, the statistics and the mode's road.
-    HRESULT TakeSample(IMediaSample* pSample);
-    static bool CarriesTypeChange(IMediaSample* pSample);
-    HRESULT ReceiveQueued(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop, const BYTE* pData,
-                          LONG cbData);
-    HRESULT ReceivePassThrough(IMediaSample* pSample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
-                               const BYTE* pData, LONG cbData);
-    HRESULT FrameIntoSample(IMediaSample* pOut, IMediaSample* pIn, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
-                            const BYTE* pData, LONG cbData, bool bTypeChange);
-    void Pace(REFERENCE_TIME tStart);
-    LONGLONG TimeValue(REFERENCE_TIME tStart) const;
-    LONG HeaderLength() const;
-    // A queued sample's type change: the input and its track take it at once.
-    void ApplyQueuedChange(const CMediaType* pmt);
-    // A copy of this input's registered track, or null.
-    TrackInfo* CopyOwnTrack();
-    void AppendQueued(QueuedSample* pSample);
-    void DisposeQueue();
 
-    CMpeg4Mux* m_pMux;              // the owning filter; no reference; null once detached
-    std::atomic<BOOL> m_bEndOfStream{FALSE};  // end of stream taken on this input (read unlocked by Receive)
+    IMuxInputOwner* m_pMux;         // the owning filter; no reference; null once detached
     BOOL m_bSeekingPin = FALSE;     // the seeking pass-through is bound to this input
     const int m_StreamId;           // stream id, the number in the pin's name
     LONG m_cPinRef = 0;             // the pin's own reference count
     CInputFormat m_Format;          // m_StreamType, m_bTimeBlock, the records, the configuration
-    std::atomic<REFERENCE_TIME> m_tLastStart{0};  // latest start passed on in pass-through mode
-    QueuedSample* m_pQueueHead = nullptr;         // owned chain of queued packets
-    QueuedSample* m_pQueueTail = nullptr;
-    bool m_bTypeUnannounced = false;              // the format holds a type change of a refused sample
-                                                  // that no packet has carried yet (receive lock)
-    int m_nQueuedChanges = 0;                     // queued packets that carry a type change
-    TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
-    CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
-    REFERENCE_TIME m_tWakeTime = -1;              // start time waited for; -1 when none
+    CEngineInput* m_pStream;        // the engine's state of this input (queue, end mark, pacing);
+                                    // owned by the engine; null once detached
     std::atomic<bool> m_bDetached{false};         // the filter is gone (DetachFromFilter)
     std::shared_ptr<CCritSec> m_spFilterLock;     // keeps m_pLock, the filter lock, alive with the pin
 };

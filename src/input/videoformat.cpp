@@ -10,7 +10,7 @@
 #include "input/inputformat.h"
 #include "input/mediatypeacceptance.h"
 #include "input/mpeg4visualheader.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 
 namespace {

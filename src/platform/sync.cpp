@@ -2,12 +2,56 @@
 // thread library natively.
 #include "sync.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef NDEBUG
+// The owner is compared only with the calling thread's own id, which only that
+// thread writes there: relaxed accesses see it as well as ordered ones would, and
+// the lock itself orders everything else.
+void CCritSec::NoteLocked() {
+    if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void CCritSec::NoteUnlocking() {
+    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m_nDepth == 0) {
+        std::fprintf(stderr, "CCritSec: unlocked by a thread that does not hold it\n");
+        std::abort();
+    }
+    if (--m_nDepth == 0) m_owner.store(std::thread::id(), std::memory_order_relaxed);
+}
+
+bool CCritSec::IsHeldByCurrentThread() const {
+    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void CheckLockHeld(const CCritSec* pLock, const char* pszMethod) {
+    if (pLock->IsHeldByCurrentThread()) return;
+    std::fprintf(stderr, "%s: called without the lock it expects the caller to hold\n", pszMethod);
+    std::abort();
+}
+#else
+bool CCritSec::IsHeldByCurrentThread() const { return true; }
+void CheckLockHeld(const CCritSec*, const char*) {}
+#endif
+
 #ifdef _WIN32
 
 CCritSec::CCritSec() { InitializeCriticalSection(&m_cs); }
 CCritSec::~CCritSec() { DeleteCriticalSection(&m_cs); }
+#ifndef NDEBUG
+void CCritSec::Lock() {
+    EnterCriticalSection(&m_cs);
+    NoteLocked();
+}
+void CCritSec::Unlock() {
+    NoteUnlocking();
+    LeaveCriticalSection(&m_cs);
+}
+#else
 void CCritSec::Lock() { EnterCriticalSection(&m_cs); }
 void CCritSec::Unlock() { LeaveCriticalSection(&m_cs); }
+#endif
 
 CEvent::CEvent(bool bManualReset) : m_hEvent(CreateEventW(nullptr, bManualReset, FALSE, nullptr)) {}
 CEvent::~CEvent() {
@@ -22,8 +66,19 @@ bool CEvent::IsValid() const { return m_hEvent != nullptr; }
 
 CCritSec::CCritSec() = default;
 CCritSec::~CCritSec() = default;
+#ifndef NDEBUG
+void CCritSec::Lock() {
+    m_mutex.lock();
+    NoteLocked();
+}
+void CCritSec::Unlock() {
+    NoteUnlocking();
+    m_mutex.unlock();
+}
+#else
 void CCritSec::Lock() { m_mutex.lock(); }
 void CCritSec::Unlock() { m_mutex.unlock(); }
+#endif
 
 CEvent::CEvent(bool bManualReset) : m_bManualReset(bManualReset) {}
 CEvent::~CEvent() = default;

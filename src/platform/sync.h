@@ -4,6 +4,10 @@
 
 #include "platform.h"
 
+#ifndef NDEBUG
+#include <atomic>
+#include <thread>
+#endif
 #ifndef _WIN32
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +15,9 @@
 #endif
 
 // A re-entrant lock: the owning thread may take it again; each Lock needs an Unlock.
+// Builds with assertions (no NDEBUG) track the owning thread: an Unlock by a thread
+// that does not hold the lock stops the program, and CheckLockHeld tells whether
+// a caller holds what a method expects.
 class CCritSec {
 public:
     CCritSec();
@@ -19,14 +26,26 @@ public:
     CCritSec& operator=(const CCritSec&) = delete;
     void Lock();
     void Unlock();
+    // True when the calling thread holds the lock (always true without the tracking).
+    bool IsHeldByCurrentThread() const;
 
 private:
+#ifndef NDEBUG
+    void NoteLocked();
+    void NoteUnlocking();
+    std::atomic<std::thread::id> m_owner{};
+    unsigned m_nDepth = 0;  // written by the owner only
+#endif
 #ifdef _WIN32
     CRITICAL_SECTION m_cs;
 #else
     std::recursive_mutex m_mutex;
 #endif
 };
+
+// Builds with assertions: stops the program, naming the method, when the calling
+// thread does not hold *pLock. Without them: nothing.
+void CheckLockHeld(const CCritSec* pLock, const char* pszMethod);
 
 // Holds a CCritSec for the lifetime of the object.
 class CAutoLock {

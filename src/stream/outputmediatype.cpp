@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 bool IsOutputMediaType(const AM_MEDIA_TYPE& mt) noexcept {
     return IsEqualGUID(mt.majortype, MEDIATYPE_Stream) && IsEqualGUID(mt.subtype, MEDIASUBTYPE_Mpeg4MuxStream) &&

@@ -1,12 +1,14 @@
-// Text descriptions of a track table block and of a packet.
+// Text descriptions of a track table block and of a packet, read with the
+// stream's own readers.
 #include "stream/streamdescribe.h"
 
 #include <cstdint>
 
-#include "stream/bytes.h"
 #include "stream/muxstreamtypes.h"
 #include "stream/packet.h"
-#include "stream/trackinfo.h"
+#include "stream/packetreader.h"
+#include "stream/trackentry.h"
+#include "stream/tracktablereader.h"
 
 namespace {
 
@@ -32,23 +34,23 @@ std::string SignedField(const char* name, int64_t value) {
 // its length; returns false when the entry is cut short.
 bool DescribeEntry(const BYTE* p, size_t cbLeft, std::string* pText, size_t* pcbEntry) {
     *pText += "  [Track]";
-    if (cbLeft < TrackInfo::ENTRY_HEAD_SIZE) {
+    MuxTrack track;
+    size_t cbConfig = 0;
+    const TrackEntryRead read = ReadTrackEntry(p, cbLeft, &track, &cbConfig);
+    if (read == TrackEntryRead::HeadCutShort) {
         *pText += " truncated:" + Field("headBytes", cbLeft) + "\n";
         return false;
     }
-    const int8_t streamType = static_cast<int8_t>(p[1]);
-    const uint32_t cbConfig = LoadLe32(p + 14);
-    *pText += Field("streamId", p[0]) + SignedField("streamType", streamType) + " (" + StreamTypeName(streamType) +
-              ")" + Field("rate", LoadLe32(p + 2)) + Field("width", LoadLe32(p + 6)) +
-              Field("height", LoadLe32(p + 10)) + Field("configSize", cbConfig);
-    const size_t cbBody = cbLeft - TrackInfo::ENTRY_HEAD_SIZE;
-    if (cbConfig > cbBody) {
-        *pText += " truncated:" + Field("configBytes", cbBody) + "\n";
+    *pText += Field("streamId", track.streamId) + SignedField("streamType", track.streamType) + " (" +
+              StreamTypeName(track.streamType) + ")" + Field("rate", track.rate) + Field("width", track.width) +
+              Field("height", track.height) + Field("configSize", cbConfig);
+    if (read == TrackEntryRead::ConfigCutShort) {
+        *pText += " truncated:" + Field("configBytes", cbLeft - MUX_ENTRY_HEAD_SIZE) + "\n";
         return false;
     }
-    if (cbConfig > 0) *pText += " config=" + Hex(p + TrackInfo::ENTRY_HEAD_SIZE, cbConfig);
+    if (cbConfig > 0) *pText += " config=" + Hex(track.config.data(), cbConfig);
     *pText += "\n";
-    *pcbEntry = TrackInfo::ENTRY_HEAD_SIZE + cbConfig;
+    *pcbEntry = MUX_ENTRY_HEAD_SIZE + cbConfig;
     return true;
 }
 
@@ -69,19 +71,17 @@ std::string DescribeTrackTable(const BYTE* pBlock, size_t cbBlock) {
 }
 
 std::string DescribePacket(const BYTE* pPacket, size_t cbPacket, bool bTimeBlock) {
-    const size_t cbHead = PacketLength(0, bTimeBlock);
     std::string text = "[Packet]" + Field("size", cbPacket);
-    if (pPacket == nullptr || cbPacket < cbHead) return text + " truncated:" + Field("headBytesExpected", cbHead) + "\n";
-    text += Field("streamId", pPacket[0]) + Field("reserved", pPacket[1]);
-    if (bTimeBlock)
-        text += SignedField("T", static_cast<int64_t>(LoadLe64(pPacket + 2))) +
-                SignedField("T2", static_cast<int64_t>(LoadLe64(pPacket + 10)));
-    const size_t cbPayload = cbPacket - cbHead;
-    text += Field("payloadSize", cbPayload);
-    if (cbPayload > 0) {
-        const size_t cbShown = cbPayload < MAX_PAYLOAD_SHOWN ? cbPayload : MAX_PAYLOAD_SHOWN;
-        text += " payload=" + Hex(pPacket + cbHead, cbShown);
-        if (cbShown < cbPayload) text += " ...";
+    MuxPacketView view;
+    if (!SplitPacket(pPacket, cbPacket, bTimeBlock, &view))
+        return text + " truncated:" + Field("headBytesExpected", PacketLength(0, bTimeBlock)) + "\n";
+    text += Field("streamId", view.streamId) + Field("reserved", view.reserved);
+    if (bTimeBlock) text += SignedField("T", view.tTimeValue) + SignedField("T2", view.tTimeCopy);
+    text += Field("payloadSize", view.cbPayload);
+    if (view.cbPayload > 0) {
+        const size_t cbShown = view.cbPayload < MAX_PAYLOAD_SHOWN ? view.cbPayload : MAX_PAYLOAD_SHOWN;
+        text += " payload=" + Hex(view.pPayload, cbShown);
+        if (cbShown < view.cbPayload) text += " ...";
     }
     return text + "\n";
 }

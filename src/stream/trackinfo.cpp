@@ -6,6 +6,7 @@
 #include <new>
 
 #include "stream/bytes.h"
+#include "stream/trackentry.h"
 
 TrackInfo::~TrackInfo() { FreeConfig(); }
 
@@ -35,12 +36,12 @@ bool TrackInfo::SetConfig(LONG size, const BYTE* bytes) noexcept {
 size_t TrackInfo::Write(BYTE* pBuffer) const noexcept {
     const size_t cbEntry = ENTRY_HEAD_SIZE + static_cast<size_t>(m_cbConfig);
     if (pBuffer == nullptr) return cbEntry;
-    pBuffer[0] = static_cast<BYTE>(m_StreamId & 0xFF);
-    pBuffer[1] = static_cast<BYTE>(m_StreamType & 0xFF);
-    StoreLe32(pBuffer + 2, m_dwRate);
-    StoreLe32(pBuffer + 6, static_cast<uint32_t>(m_Width));
-    StoreLe32(pBuffer + 10, static_cast<uint32_t>(m_Height));
-    StoreLe32(pBuffer + 14, static_cast<uint32_t>(m_cbConfig));
+    pBuffer[MUX_ENTRY_STREAM_ID] = static_cast<BYTE>(m_StreamId & 0xFF);
+    pBuffer[MUX_ENTRY_STREAM_TYPE] = static_cast<BYTE>(m_StreamType & 0xFF);
+    StoreLe32(pBuffer + MUX_ENTRY_RATE, m_dwRate);
+    StoreLe32(pBuffer + MUX_ENTRY_WIDTH, static_cast<uint32_t>(m_Width));
+    StoreLe32(pBuffer + MUX_ENTRY_HEIGHT, static_cast<uint32_t>(m_Height));
+    StoreLe32(pBuffer + MUX_ENTRY_CONFIG_SIZE, static_cast<uint32_t>(m_cbConfig));
     if (m_cbConfig > 0) std::memcpy(pBuffer + ENTRY_HEAD_SIZE, m_pConfig, static_cast<size_t>(m_cbConfig));
     return cbEntry;
 }

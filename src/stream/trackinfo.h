@@ -5,12 +5,13 @@
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "stream/trackentry.h"
 
 class TrackInfo {
 public:
     static constexpr LONG MAX_STREAM_ID = 239;     // stream ids are 0..239
     static constexpr LONG MAX_DIMENSION = 8192;    // width and height are 0..8192
-    static constexpr size_t ENTRY_HEAD_SIZE = 18;  // entry bytes before the configuration
+    static constexpr size_t ENTRY_HEAD_SIZE = MUX_ENTRY_HEAD_SIZE;  // entry bytes before the configuration
 
     // A record that has not been given its values: streamId -1, every other number
     // 0, no configuration.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "input/muxvideoinfoheader.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxformats.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

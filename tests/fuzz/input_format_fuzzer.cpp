@@ -11,7 +11,7 @@
 
 #include "input/inputformat.h"
 #include "input/mediatypeacceptance.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/trackregistry.h"
 
 namespace {

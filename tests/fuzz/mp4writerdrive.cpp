@@ -3,10 +3,10 @@
 
 #include "tools/libav.h"
 #include "tools/mp4writer.h"
-#include "tools/muxpacket.h"
+#include "stream/packetreader.h"
 #include "tools/presentationtime.h"
 #include "tools/toolerror.h"
-#include "tools/tracktable.h"
+#include "stream/tracktablereader.h"
 
 bool DriveMp4Writer(const std::string& path, const std::vector<BYTE>& block, const std::vector<DrivenSample>& samples) {
     std::vector<MuxTrack> tracks;

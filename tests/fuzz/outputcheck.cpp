@@ -7,7 +7,7 @@
 #include <string>
 
 #include "stream/bytes.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/packet.h"
 
 void CheckInvariant(bool condition, const char* what) {

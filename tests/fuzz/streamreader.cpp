@@ -1,10 +1,10 @@
-// The fuzz targets' entry to the stream readers: the tool's track table and
+// The fuzz targets' entry to the stream readers: the track table and
 // packet readers, and the descriptions used for inspection.
 #include "streamreader.h"
 
 #include "stream/streamdescribe.h"
-#include "tools/muxpacket.h"
-#include "tools/tracktable.h"
+#include "stream/packetreader.h"
+#include "stream/tracktablereader.h"
 
 bool ReadStreamTrackTable(const BYTE* pBlock, size_t cbBlock, std::vector<StreamTrack>* pTracks,
                           std::string* pError) {

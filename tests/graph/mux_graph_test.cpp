@@ -1,20 +1,20 @@
 // The multiplexer end to end in a filter graph: created through its registered
 // module by CoCreateInstance, three test sources of different kinds on its inputs,
 // a test renderer on its output; run to EC_COMPLETE in queued and in pass-through
-// mode, the output checked byte for byte against packets and a track table
-// computed from the same sample lists.
+// mode, the output checked against stored references: the track table's bytes,
+// a digest of each input's packets and of the queued stream, one packet's head.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <string>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "graphrun.h"
-#include "input/inputformat.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
-#include "stream/packet.h"
-#include "stream/trackregistry.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 #include "testrenderer.h"
 #include "testsource.h"
@@ -49,40 +49,53 @@ std::vector<TestSample> SamplesFor(const SourcePlan& plan, int input) {
     return samples;
 }
 
-struct ExpectedPacket {
-    int input;
-    REFERENCE_TIME tStart;
-    std::vector<BYTE> bytes;
-};
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 
-// The packets and the track table the sources must produce, from the format
-// analysis and the framing rules.
-struct Reference {
-    std::vector<ExpectedPacket> packets;  // per input in order, inputs one after another
-    std::vector<BYTE> table;
-};
-
-Reference MakeReference(const std::vector<SourcePlan>& plans) {
-    Reference ref;
-    CTrackRegistry tracks;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        CInputFormat format;
-        EXPECT_EQ(format.SetMediaType(&plans[i].type), S_OK) << "input " << i;
-        const LONG streamId = static_cast<LONG>(i) + 1;
-        format.UpdateTrack(streamId, tracks);
-        for (const TestSample& s : SamplesFor(plans[i], static_cast<int>(i))) {
-            std::vector<BYTE> packet(PacketLength(s.bytes.size(), format.TimeBlock() != FALSE));
-            size_t cb = 0;
-            EXPECT_EQ(WritePacket(packet.data(), packet.size(), streamId, format.TimeBlock() != FALSE,
-                                  ComputeTimeValue(format.Rate(), s.tStart), s.bytes.data(), s.bytes.size(), &cb),
-                      S_OK);
-            ref.packets.push_back({static_cast<int>(i), s.tStart, packet});
-        }
-    }
-    ref.table.resize(tracks.WriteTrackTable(nullptr));
-    tracks.WriteTrackTable(ref.table.data());
-    return ref;
+// FNV-1a (64-bit) of a run of bytes, continued from h: the digest of the stored
+// references, computed here from the received bytes only.
+uint64_t Fnv1a(const std::vector<BYTE>& bytes, uint64_t h) {
+    for (BYTE b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
 }
+
+std::string HexOf(const std::vector<BYTE>& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (BYTE b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+std::string HexOf(uint64_t v) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// The stored references: what the three sources must produce, checked into the
+// test and never recomputed by the code under test (tests/graph/reference.py
+// derives them from the sample lists and the framing rules).
+//   Input1: XVID 352x288, 25 frames/s: stream id 1, type 0, time block, rate 25000,
+//           the multiplexer's MPEG-4 visual headers as configuration.
+//   Input2: MPEG-1 Layer II, 44.1 kHz stereo: stream id 2, type 8, time block, rate 44100.
+//   Input3: private audio kind 1 (timed), 8 kHz: stream id 3, type 1, time block, rate 8000.
+// The track table: the count, then per track its 18-byte head (id, type, rate,
+// width, height, configuration size; little endian) and the configuration.
+const char kTrackTable[] =
+    "03"                                      // three tracks
+    "01" "00" "a8610000" "60010000" "20010000" "1d000000"  // 1, video, 25000, 352, 288, 29 bytes
+    "000001b003" "000001b509" "000001000000012000c888b0d450b042414103"  // VOS, VO, VOL
+    "02" "08" "44ac0000" "00000000" "00000000" "03000000" "ea1600"  // 2, MPEG audio, 44100
+    "03" "01" "401f0000" "00000000" "00000000" "02000000" "1122";   // 3, audio kind 1, 8000
+// Each input's packets in order, digested one after the other.
+const char* const kInputDigests[3] = {"547ea62ef8eb52b1", "a2f1c19e760787bd", "8502d6879ccc750d"};
+// The whole output of queued mode (start time order, ties to the input listed first).
+const char kQueuedDigest[] = "8844db4d72520e4d";
+// Input2's second packet: stream id, reserved 0, T = 44100 * 261224 / 10^7 = 1151
+// twice, then its first payload bytes (31 * input + 7 * n + k for input 1, n 1: 38, 39).
+const BYTE kSecondAudioHead[] = {0x02, 0x00, 0x7F, 0x04, 0, 0, 0, 0, 0, 0, 0x7F, 0x04, 0, 0, 0, 0, 0, 0, 0x26, 0x27};
 
 class MuxGraph : public ::testing::TestWithParam<bool> {  // the parameter: pass-through mode
 protected:
@@ -120,7 +133,8 @@ protected:
 
 TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
     const std::vector<SourcePlan> plans = ThreeSources();
-    const Reference ref = MakeReference(plans);
+    size_t nPackets = 0;
+    for (const SourcePlan& plan : plans) nPackets += static_cast<size_t>(plan.count);
 
     IMpeg4MuxSettings* pSettings = nullptr;
     ASSERT_EQ(pMux->QueryInterface(IID_IMpeg4MuxSettings, reinterpret_cast<void**>(&pSettings)), S_OK);
@@ -149,7 +163,8 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
         EXPECT_EQ(types[k].pbFormat[0], k) << "track count in type " << k;
         EXPECT_EQ(types[k].subtype, MEDIASUBTYPE_Mpeg4MuxStream);
     }
-    EXPECT_EQ(std::vector<BYTE>(types.back().pbFormat, types.back().pbFormat + types.back().cbFormat), ref.table);
+    EXPECT_EQ(HexOf(std::vector<BYTE>(types.back().pbFormat, types.back().pbFormat + types.back().cbFormat)),
+              kTrackTable);
 
     IMediaSeeking* pSeeking = nullptr;
     ASSERT_EQ(pMux->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)), S_OK);
@@ -163,29 +178,37 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
     EXPECT_EQ(pRenderer->EndOfStreamCount(), 1);
 
     const std::vector<TestSample> got = pRenderer->ReceivedSamples();
-    ASSERT_EQ(got.size(), ref.packets.size());
+    ASSERT_EQ(got.size(), nPackets);
+    // Each input's packets in their own order (both modes), by the stream id byte.
+    std::map<int, std::vector<const TestSample*>> perInput;
+    for (const TestSample& sample : got) {
+        ASSERT_FALSE(sample.bytes.empty());
+        perInput[sample.bytes[0] - 1].push_back(&sample);
+    }
+    ASSERT_EQ(perInput.size(), plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const std::vector<const TestSample*>& mine = perInput[static_cast<int>(i)];
+        ASSERT_EQ(mine.size(), static_cast<size_t>(plans[i].count)) << "input " << i;
+        uint64_t digest = kFnvBasis;
+        for (size_t n = 0; n < mine.size(); ++n) {
+            EXPECT_EQ(mine[n]->tStart, static_cast<REFERENCE_TIME>(n) * plans[i].step) << "input " << i;
+            digest = Fnv1a(mine[n]->bytes, digest);
+        }
+        EXPECT_EQ(HexOf(digest), kInputDigests[i]) << "input " << i;
+    }
+    const std::vector<BYTE>& secondAudio = perInput[1][1]->bytes;
+    EXPECT_EQ(HexOf(std::vector<BYTE>(secondAudio.begin(), secondAudio.begin() + sizeof kSecondAudioHead)),
+              HexOf(std::vector<BYTE>(kSecondAudioHead, kSecondAudioHead + sizeof kSecondAudioHead)));
     if (!GetParam()) {
         // Queued: one stream in start time order, ties to the input listed first.
-        std::vector<ExpectedPacket> merged = ref.packets;
-        std::stable_sort(merged.begin(), merged.end(),
-                         [](const ExpectedPacket& a, const ExpectedPacket& b) { return a.tStart < b.tStart; });
+        uint64_t digest = kFnvBasis;
         for (size_t k = 0; k < got.size(); ++k) {
-            EXPECT_EQ(got[k].bytes, merged[k].bytes) << "packet " << k;
-            EXPECT_EQ(got[k].tStart, merged[k].tStart) << "packet " << k;
+            if (k > 0) {
+                EXPECT_LE(got[k - 1].tStart, got[k].tStart) << "packet " << k;
+            }
+            digest = Fnv1a(got[k].bytes, digest);
         }
-    } else {
-        // Pass-through: each input's packets in their own order, byte for byte.
-        std::map<int, size_t> next;
-        std::map<int, std::vector<const ExpectedPacket*>> perInput;
-        for (const ExpectedPacket& p : ref.packets) perInput[p.input].push_back(&p);
-        for (size_t k = 0; k < got.size(); ++k) {
-            ASSERT_FALSE(got[k].bytes.empty());
-            const int input = got[k].bytes[0] - 1;
-            ASSERT_TRUE(perInput.count(input)) << "packet " << k;
-            const size_t n = next[input]++;
-            ASSERT_LT(n, perInput[input].size());
-            EXPECT_EQ(got[k].bytes, perInput[input][n]->bytes) << "input " << input << " packet " << n;
-        }
+        EXPECT_EQ(HexOf(digest), kQueuedDigest);
     }
 
     LONGLONG position = -1;
@@ -211,7 +234,7 @@ TEST_P(MuxGraph, ThreeSourcesRunToCompletion) {
     ASSERT_EQ(pMux->QueryInterface(IID_IMpeg4MuxStatistics, reinterpret_cast<void**>(&pStats)), S_OK);
     ULONGLONG bits = 0, count = 0;
     EXPECT_EQ(pStats->GetStatistics(&bits, &count), S_OK);
-    EXPECT_EQ(count, ref.packets.size());
+    EXPECT_EQ(count, nPackets);
     ULONGLONG payloadBits = 0;
     for (const SourcePlan& s : plans) payloadBits += static_cast<ULONGLONG>(s.count) * s.payload * 8;
     EXPECT_EQ(bits, payloadBits);

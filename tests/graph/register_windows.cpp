@@ -3,7 +3,7 @@
 #include "graphrun.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 HRESULT RegisterMuxModule() {
     return RegistryKeyExists(L"CLSID\\" + GuidToString(CLSID_Mpeg4Mux) + L"\\InprocServer32") ? S_OK

@@ -13,7 +13,7 @@
 
 #include "host/host.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmedia.h"
 #include "testrenderer.h"
 #include "tools/comptr.h"

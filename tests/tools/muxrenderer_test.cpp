@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
 #include "testsource.h"
@@ -226,6 +226,16 @@ TEST_F(MuxRenderer, PacketOfUnknownStreamAbortsTheRun) {
     source->SetSamples({Packet(7, false, 1000, 0, {0x01})});
     EXPECT_EQ(RunToEnd(), EC_ERRORABORT);
     EXPECT_NE(renderer->Error().find("stream 7"), std::string::npos) << renderer->Error();
+}
+
+// A packet whose reserved byte is not 0 is no packet of the multiplexer's format.
+TEST_F(MuxRenderer, PacketWithReservedByteSetAbortsTheRun) {
+    TestSample bad = Packet(1, false, 25000, 400000, {0x02});
+    bad.bytes[1] = 0x01;
+    source->SetSamples({Packet(1, false, 25000, 0, {0x01}), bad});
+    EXPECT_EQ(RunToEnd(), EC_ERRORABORT);
+    EXPECT_NE(renderer->Error().find("reserved byte is 1"), std::string::npos) << renderer->Error();
+    EXPECT_EQ(sink.packets.size(), 1u);
 }
 
 TEST_F(MuxRenderer, RefusesOtherTypes) {

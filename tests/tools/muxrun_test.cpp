@@ -9,8 +9,8 @@
 #include <atomic>
 #include <sstream>
 
-#include "filter/muxinterfaces.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
+#include "tesselmux/muxguids.h"
 #include "testmedia.h"
 #include "tools/comptr.h"
 #include "tools/leadgate.h"

@@ -6,7 +6,7 @@
 
 #include "input/inputformat.h"
 #include "input/mediatypeacceptance.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 #include "tools/sourcemediatype.h"
 

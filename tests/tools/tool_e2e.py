@@ -4,7 +4,8 @@
     tool_e2e.py --media DIR make_media           makes the inputs (once)
     tool_e2e.py --media DIR --tool PATH CASE     runs one case; exit 0 when it passes
 
-Outputs are checked with ffprobe (streams, codecs, sizes, rates, frame counts)
+Outputs are checked against stored references (the sample's --inspect and
+--json output), with ffprobe (streams, codecs, sizes, rates, frame counts)
 and against ffmpeg's copy of the same streams (`ffmpeg -i IN -map ... -c copy`):
 the same packets and sizes, presentation times and durations within 2 ms, the
 same tags and decoder configuration, and a decode that prints what the
@@ -12,6 +13,7 @@ reference's prints (nothing, as a rule).
 """
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -66,6 +68,15 @@ MEDIA = {
 # are a visual object and its layer in the first frame, without the visual object
 # sequence, so that the multiplexer would make its own configuration.
 VOL_ONLY_AVI = "vol_only.avi"
+# Copies of other media (see make_media): name -> (ffmpeg arguments before the
+# output, with the media folder for {media}). Audio 1.5 s after the video in one
+# file (the offset between a file's streams stays), and gapless MP3 in MP4 (the
+# encoder delay as the input's edit list, a first packet before 0).
+COPIES = {
+    "late_audio.mkv": ["-i", "{media}/bframes.mkv", "-itsoffset", "1.5", "-i", "{media}/bframes.mkv",
+                       "-map", "0:v", "-map", "1:a", "-c", "copy"],
+    "mp3_in.mp4": ["-i", "{media}/tone.mp3", "-c", "copy"],
+}
 
 # One table: inputs (and tool options) whose MP4 must match ffmpeg's copy of the
 # same streams; True where ffmpeg needs "-strict -1" (MPEG-2.5 audio in MP4).
@@ -86,11 +97,24 @@ REFERENCE_CASES = [
     (["stream_tags.mkv"], [], False),
     (["large_frames.avi"], [], False),
     ([VOL_ONLY_AVI], [], False),
+    (["late_audio.mkv"], [], False),
+    (["late_audio.mkv"], ["--pass-through"], False),
+    (["mp3_in.mp4"], [], False),
     (["tags.mp3", "offset.ts", "bframes.mp4"], [], False),
     (["offset.ts", "tone.mp3"], ["--pass-through"], False),
 ]
 # Times and durations may differ by this much from the reference (seconds).
 TIME_TOLERANCE = 0.002
+
+# Stored references for the sample the repository ships (samples/sample.avi), in
+# queued mode: what --inspect prints (reference/sample.inspect.txt, checked
+# against ffprobe's packets of the sample when it was stored: each payload the
+# sample's packet, each packet 18 bytes longer, T the start in the track's rate)
+# and the SHA-256 of what --json prints. Not recomputed by the code under test.
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.join(HERE, "..", "..", "samples", "sample.avi")
+SAMPLE_INSPECT = os.path.join(HERE, "reference", "sample.inspect.txt")
+SAMPLE_JSON_SHA256 = "340425fcd03ae8eac653f898da6f0698fe8c3f9311be63961385e173ce5fc1cd"
 
 
 class CaseFailed(Exception):
@@ -358,6 +382,20 @@ class Case:
         make_reference(self.media, inputs, strict, ref)
         return ["%s: %s" % (label, d) for d in differences(out, ref)]
 
+    def sample_stored_reference(self):
+        r = self.tesselmux("--inspect", SAMPLE)
+        check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
+        with open(SAMPLE_INSPECT) as f:
+            want = f.read().splitlines()
+        got = r.stdout.splitlines()
+        for n, (g, w) in enumerate(zip(got, want)):
+            check(g == w, "--inspect line %d: %r, stored %r" % (n + 1, g, w))
+        check(len(got) == len(want), "--inspect printed %d lines, stored %d" % (len(got), len(want)))
+        r = self.tesselmux("--json", SAMPLE)
+        check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
+        digest = hashlib.sha256(r.stdout.replace("\r\n", "\n").encode()).hexdigest()
+        check(digest == SAMPLE_JSON_SHA256, "--json has SHA-256 %s, stored %s" % (digest, SAMPLE_JSON_SHA256))
+
     def warning_for_unsupported_stream(self):
         r = self.tesselmux("with_pcm.mkv", "-q", "-o", self.out())
         check(r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
@@ -390,7 +428,7 @@ class Case:
 
     def readme_sample(self):
         # The README's example: the sample the repository ships.
-        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "sample.avi")
+        sample = SAMPLE
         r = run([self.tool, sample, "-q", "-o", self.out()])
         check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
         expected = [s for s in probe_streams(sample)]
@@ -447,6 +485,10 @@ def make_media(media):
     r = run(["ffmpeg", "-y", "-v", "error", "-i", headless, "-c", "copy", "-vtag", "XVID",
              os.path.join(media, VOL_ONLY_AVI)])
     check(r.returncode == 0, "ffmpeg could not make %s: %s" % (VOL_ONLY_AVI, r.stderr))
+    for name, args in COPIES.items():
+        args = [a.replace("{media}", media) for a in args]
+        r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])
+        check(r.returncode == 0, "ffmpeg could not make %s: %s" % (name, r.stderr))
 
 
 def main():

@@ -7,9 +7,9 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "filter/muxinterfaces.h"
-#include "muxmodule.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
+#include "modulefile.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 inline const WCHAR kMuxFilterName[] = L"Corvane(Tessel) MPEG-4 Multiplexer";
 inline const WCHAR kMuxCategoryName[] = L" Corvane MPEG4 Filters";  // one leading blank

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mapperfilterdata.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

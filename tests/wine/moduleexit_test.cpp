@@ -2,8 +2,8 @@
 // other case of the tier frees the module before it ends.
 #include <gtest/gtest.h>
 
-#include "muxmodule.h"
-#include "stream/muxguids.h"
+#include "modulefile.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

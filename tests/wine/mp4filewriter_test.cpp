@@ -14,7 +14,7 @@
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "registryvalues.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "writer/writerguids.h"
 
 namespace {

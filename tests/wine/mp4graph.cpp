@@ -1,20 +1,24 @@
 // mp4graph: builds the Windows graph a user would build, through COM, and runs it
-// to its end in the platform's filter graph: our source for one file (the tool's
-// splitter source) -> the registered multiplexer -> the registered MP4 File Writer,
-// named with IFileSinkFilter::SetFileName.
+// to its end in the platform's filter graph: our source for each file (the tool's
+// splitter source, the sources kept in step as the tool keeps them) -> the
+// registered multiplexer -> the registered MP4 File Writer, named with
+// IFileSinkFilter::SetFileName.
 //
-// usage: mp4graph INPUT OUTPUT
+// usage: mp4graph [--pass-through] OUTPUT INPUT...   (the multiplexer's mode; queued by default)
 // Prints the event that ended the run ("complete", or "error event CODE 0xHRESULT")
 // and exits 0 on EC_COMPLETE, 2 on EC_ERRORABORT (or another error event), 1 when
 // the graph could not be built or run.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "comapartment.h"
 #include "comref.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "tools/filesource.h"
 #include "tools/libav.h"
 #include "tools/sourcemediatype.h"
@@ -50,7 +54,7 @@ HRESULT FreePin(IBaseFilter* pFilter, PIN_DIRECTION dir, IPin** ppPin) {
 }
 
 // Our source for the file, with a pin per usable stream; null after a failure.
-CFileSource* MakeSource(const std::string& path) {
+CFileSource* MakeSource(const std::string& path, const std::shared_ptr<CLeadGate>& pGate) {
     std::ostringstream warnings;
     std::vector<SelectedInput> inputs = SelectStreams({path}, warnings);
     std::vector<FileSourceStream> streams;
@@ -59,17 +63,45 @@ CFileSource* MakeSource(const std::string& path) {
         if (FAILED(MakeSourceMediaType(ReadStreamFormat(inputs[0].pFile->Stream(index)), &stream.mt))) return nullptr;
         streams.push_back(std::move(stream));
     }
-    return new CFileSource(std::move(inputs[0].pFile), streams, std::make_shared<CLeadGate>());
+    return new CFileSource(std::move(inputs[0].pFile), streams, pGate);
 }
 
-int Run(const std::string& input, const std::wstring& output) {
+// Adds our source for the file to the graph and connects its pins to free inputs
+// of the multiplexer. On failure *pWhat names the step that failed.
+HRESULT AddSource(IGraphBuilder* pGraph, IBaseFilter* pMux, const std::string& path,
+                  const std::shared_ptr<CLeadGate>& pGate, const char** pWhat) {
+    *pWhat = "the source's media types";
+    CFileSource* pSource = MakeSource(path, pGate);
+    if (!pSource) return E_FAIL;
+    ComRef<IBaseFilter> source;
+    static_cast<IBaseFilter*>(pSource)->AddRef();
+    *source.Out() = pSource;
+    *pWhat = "AddFilter(source)";
+    HRESULT hr = pGraph->AddFilter(source.Get(), Widen(path).c_str());
+    for (int n = 0; SUCCEEDED(hr) && n < pSource->GetPinCount(); ++n) {
+        ComRef<IPin> in;
+        *pWhat = "a free multiplexer input";
+        hr = FreePin(pMux, PINDIR_INPUT, in.Out());
+        *pWhat = "connecting the source";
+        if (SUCCEEDED(hr)) hr = pGraph->ConnectDirect(pSource->OutputPin(n), in.Get(), nullptr);
+    }
+    return hr;
+}
+
+int Run(const std::vector<std::string>& inputs, const std::wstring& output, bool bPassThrough) {
     ComRef<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   graph.OutVoid());
     if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_FilterGraph)", hr);
-    ComRef<IBaseFilter> mux, writer, source;
+    ComRef<IBaseFilter> mux, writer;
     hr = CoCreateInstance(CLSID_Mpeg4Mux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.OutVoid());
     if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_Mpeg4Mux)", hr);
+    if (bPassThrough) {
+        ComRef<IMpeg4MuxSettings> settings;
+        hr = mux->QueryInterface(IID_IMpeg4MuxSettings, settings.OutVoid());
+        if (SUCCEEDED(hr)) hr = settings->SetPassThrough(1);
+        if (FAILED(hr)) return Fail("IMpeg4MuxSettings::SetPassThrough", hr);
+    }
     hr = CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                           writer.OutVoid());
     if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_TesselmuxMp4FileWriter)", hr);
@@ -78,18 +110,12 @@ int Run(const std::string& input, const std::wstring& output) {
     if (SUCCEEDED(hr)) hr = sink->SetFileName(output.c_str(), nullptr);
     if (FAILED(hr)) return Fail("IFileSinkFilter::SetFileName", hr);
 
-    CFileSource* pSource = MakeSource(input);
-    if (!pSource) return Fail("the source's media types", E_FAIL);
-    static_cast<IBaseFilter*>(pSource)->AddRef();
-    *source.Out() = pSource;
-    if (FAILED(hr = graph->AddFilter(source.Get(), L"source"))) return Fail("AddFilter(source)", hr);
     if (FAILED(hr = graph->AddFilter(mux.Get(), L"multiplexer"))) return Fail("AddFilter(multiplexer)", hr);
     if (FAILED(hr = graph->AddFilter(writer.Get(), L"writer"))) return Fail("AddFilter(writer)", hr);
-    for (int n = 0; n < pSource->GetPinCount(); ++n) {
-        ComRef<IPin> in;
-        if (FAILED(hr = FreePin(mux.Get(), PINDIR_INPUT, in.Out()))) return Fail("a free multiplexer input", hr);
-        if (FAILED(hr = graph->ConnectDirect(pSource->OutputPin(n), in.Get(), nullptr)))
-            return Fail("connecting the source", hr);
+    const auto pGate = std::make_shared<CLeadGate>();
+    for (const std::string& input : inputs) {
+        const char* pWhat = nullptr;
+        if (FAILED(hr = AddSource(graph.Get(), mux.Get(), input, pGate, &pWhat))) return Fail(pWhat, hr);
     }
     ComRef<IPin> muxOut, writerIn;
     if (FAILED(hr = FreePin(mux.Get(), PINDIR_OUTPUT, muxOut.Out()))) return Fail("the multiplexer's output", hr);
@@ -134,15 +160,18 @@ int Run(const std::string& input, const std::wstring& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mp4graph INPUT OUTPUT\n");
+    int first = 1;
+    const bool bPassThrough = argc > 1 && std::string(argv[1]) == "--pass-through";
+    if (bPassThrough) ++first;
+    if (argc - first < 2) {
+        std::fprintf(stderr, "usage: mp4graph [--pass-through] OUTPUT INPUT...\n");
         return 1;
     }
     av_log_set_level(AV_LOG_QUIET);
     ComApartment apartment;
     if (FAILED(apartment.Result())) return Fail("CoInitializeEx", apartment.Result());
     try {
-        return Run(argv[1], Widen(argv[2]));
+        return Run(std::vector<std::string>(argv + first + 1, argv + argc), Widen(argv[first]), bPassThrough);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mp4graph: %s\n", e.what());
         return 1;

@@ -3,9 +3,11 @@
 a file -> tesselmux.ax -> tesselmp4.ax, built through COM).
 
     mp4graph.py --graph EXE --tool EXE --media DIR complete
-        the sample and media made by tool_e2e.py: the run completes, the MP4 has the
-        input's streams and decodes silently, no temporary file is left, and it has
-        the same streams and packets as tesselmux.exe's output (byte identity printed)
+        the sample and media made by tool_e2e.py, in both of the multiplexer's modes:
+        the run completes, the MP4 has the input's streams and decodes silently, no
+        temporary file is left, and it has the same streams and packets as
+        tesselmux.exe's output; the input's tags, which the tool copies, the graph
+        does not have (byte identity printed)
     mp4graph.py --graph EXE --media DIR write_failure
         an output in a folder that does not exist: an error event, and no file
 """
@@ -34,28 +36,37 @@ def packets(path):
     return doc["streams"], doc["packets"], tags
 
 
+# Inputs and the multiplexer's mode. In pass-through mode the sources' packets
+# reach the writer as their threads deliver them; the writer puts them in decode
+# order itself, as the tool does.
+RUNS = [([SAMPLE], []), (["xvid.avi"], []), (["both.avi"], []), (["mpeg4.mp4"], []), (["bframes.mkv"], []),
+        (["xvid.avi", "tone.mp2", "tone.mp3"], []),
+        (["bframes.mkv"], ["--pass-through"]), (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"])]
+
+
 def complete(graph, tool, media, work):
-    for name in (SAMPLE, "xvid.avi", "both.avi", "mpeg4.mp4", "bframes.mkv"):
-        path = name if os.path.isabs(name) else os.path.join(media, name)
-        folder = os.path.join(work, os.path.basename(name))
+    for n, (names, options) in enumerate(RUNS):
+        paths = [name if os.path.isabs(name) else os.path.join(media, name) for name in names]
+        label = " ".join([os.path.basename(name) for name in names] + options)
+        folder = os.path.join(work, str(n))
         os.mkdir(folder)
         out = os.path.join(folder, "out.mp4")
-        r = run(["wine", graph, path, out], cwd=work)
+        r = run(["wine", graph] + options + [out] + paths, cwd=work)
         check(r.returncode == 0 and r.stdout.strip() == "complete",
-              "%s: exit %d: %r %r" % (name, r.returncode, r.stdout, r.stderr))
-        check(os.listdir(folder) == ["out.mp4"], "%s: files left: %s" % (name, os.listdir(folder)))
-        tool_e2e.check_output(out, tool_e2e.expected_streams(media, [path]))
-        by_tool = os.path.join(work, os.path.basename(name) + ".tool.mp4")
-        r = run(["wine", tool, path, "-q", "-o", by_tool], cwd=work)
-        check(r.returncode == 0, "tesselmux.exe on %s: %s" % (name, r.stderr))
+              "%s: exit %d: %r %r" % (label, r.returncode, r.stdout, r.stderr))
+        check(os.listdir(folder) == ["out.mp4"], "%s: files left: %s" % (label, os.listdir(folder)))
+        tool_e2e.check_output(out, tool_e2e.expected_streams(media, paths))
+        by_tool = os.path.join(work, "%d.tool.mp4" % n)
+        r = run(["wine", tool] + paths + options + ["-q", "-o", by_tool], cwd=work)
+        check(r.returncode == 0, "tesselmux.exe on %s: %s" % (label, r.stderr))
         streams, pkts, tags = packets(out)
         tool_streams, tool_pkts, tool_tags = packets(by_tool)
-        check(streams == tool_streams and pkts == tool_pkts, "%s: not what tesselmux.exe writes" % name)
+        check(streams == tool_streams and pkts == tool_pkts, "%s: not what tesselmux.exe writes" % label)
         # The tool copies the input's tags; in a graph the writer sees only the
         # multiplexer's stream, which carries none, so its tags are libavformat's own.
         for got, want in zip(tags, tool_tags):
             extra = set(got) - set(want)
-            check(not extra, "%s: tags the tool does not write: %s" % (name, sorted(extra)))
+            check(not extra, "%s: tags the tool does not write: %s" % (label, sorted(extra)))
         if filecmp.cmp(out, by_tool, shallow=False):
             bytes_note = "byte-identical"
         elif tags != tool_tags:
@@ -63,13 +74,12 @@ def complete(graph, tool, media, work):
             bytes_note = "differ in bytes: the tool's copies the input's stream tags %s" % missing
         else:
             bytes_note = "differ in bytes"
-        print("%s: complete; the same streams and packets as tesselmux.exe, files %s" %
-              (os.path.basename(name), bytes_note))
+        print("%s: complete; the same streams and packets as tesselmux.exe, files %s" % (label, bytes_note))
 
 
 def write_failure(graph, media, work):
     out = os.path.join(work, "no_such_folder", "out.mp4")
-    r = run(["wine", graph, os.path.join(media, "xvid.avi"), out], cwd=work)
+    r = run(["wine", graph, out, os.path.join(media, "xvid.avi")], cwd=work)
     check(r.returncode == 2 and r.stdout.startswith("error event %d " % EC_ERRORABORT),
           "exit %d: %r %r" % (r.returncode, r.stdout, r.stderr))
     check(os.listdir(work) == [], "files left: %s" % os.listdir(work))

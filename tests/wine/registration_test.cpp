@@ -9,7 +9,7 @@
 
 #include "expectedregistration.h"
 #include "mapperfilterdata.h"
-#include "muxmodule.h"
+#include "modulefile.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "registryvalues.h"

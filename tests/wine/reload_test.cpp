@@ -8,9 +8,9 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "muxmodule.h"
+#include "modulefile.h"
 #include "platform/thread.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "comapartment.h"
 #include "comref.h"
-#include "muxmodule.h"
-#include "stream/muxguids.h"
+#include "modulefile.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

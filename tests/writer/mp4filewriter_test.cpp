@@ -1,7 +1,8 @@
 // The MP4 File Writer filter in the native graph, fed by a test source that offers
 // the multiplexer's output type: each run writes its file anew, a failed run
-// leaves the file as it was (and the next run still writes), and a stream stopped
-// before its end leaves no file; no temporary file is ever left behind.
+// leaves the file as it was (and the next run still writes), packets out of decode
+// order are put in order, and a stream stopped before its end leaves no file; no
+// temporary file is ever left behind.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,7 +15,7 @@
 
 #include "host/host.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
@@ -25,11 +26,17 @@
 
 namespace {
 
-// One MPEG-4 video track: stream 1, 25 frames per second, 176x144.
+// Track 1: MPEG-4 video, 25 frames per second, 176x144; track 2: MPEG audio
+// (Layer III, 22.05 kHz, mono), its packets with the time block.
+const DWORD kAudioRate = 22050;
+const REFERENCE_TIME kAudioFrame = 261224;  // 576 samples
+
 CMediaType OutputType(std::vector<BYTE>* pTable) {
     CTrackRegistry tracks;
-    const BYTE config[5] = {0x00, 0x00, 0x01, 0xB0, 0x01};
-    tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, sizeof(config), config);
+    const BYTE videoConfig[5] = {0x00, 0x00, 0x01, 0xB0, 0x01};
+    tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, sizeof(videoConfig), videoConfig);
+    const BYTE audioConfig[3] = {0xEB, 0x89, 0x00};
+    tracks.SetTrack(2, MUXSTREAM_MPEG_AUDIO, kAudioRate, 0, 0, sizeof(audioConfig), audioConfig);
     pTable->resize(tracks.WriteTrackTable(nullptr));
     tracks.WriteTrackTable(pTable->data());
     CMediaType mt(&MEDIATYPE_Stream);
@@ -39,37 +46,56 @@ CMediaType OutputType(std::vector<BYTE>* pTable) {
     return mt;
 }
 
-// Frames 0 to count-1 of stream streamId as the multiplexer sends them.
+TestSample Packet(LONG streamId, bool bTimeBlock, LONGLONG timeValue, REFERENCE_TIME tStart, REFERENCE_TIME tLength,
+                  const std::vector<BYTE>& payload) {
+    TestSample s;
+    s.tStart = tStart;
+    s.tStop = tStart + tLength;
+    s.bSyncPoint = true;
+    s.bytes.resize(PacketLength(payload.size(), bTimeBlock));
+    size_t cb = 0;
+    WritePacket(s.bytes.data(), s.bytes.size(), streamId, bTimeBlock, timeValue, payload.data(), payload.size(), &cb);
+    return s;
+}
+
+// Video frames 0 to count-1 (of stream streamId) as the multiplexer sends them.
 std::vector<TestSample> Frames(int count, LONG streamId = 1) {
     std::vector<TestSample> samples;
     for (int n = 0; n < count; ++n) {
-        const BYTE payload[5] = {0x00, 0x00, 0x01, 0xB6, static_cast<BYTE>(n)};
-        TestSample s;
-        s.tStart = n * 400000;
-        s.tStop = s.tStart + 400000;
-        s.bSyncPoint = n == 0;
-        s.bytes.resize(PacketLength(sizeof(payload), false));
-        size_t cb = 0;
-        WritePacket(s.bytes.data(), s.bytes.size(), streamId, false, 0, payload, sizeof(payload), &cb);
-        samples.push_back(s);
+        samples.push_back(Packet(streamId, false, 0, n * 400000, 400000, {0x00, 0x00, 0x01, 0xB6, BYTE(n)}));
+        samples.back().bSyncPoint = n == 0;
     }
     return samples;
 }
 
-// The packets libavformat reads from the file; -1 when it cannot open it.
-int PacketsIn(const std::string& path) {
+// Audio frames 0 to count-1.
+std::vector<TestSample> AudioFrames(int count) {
+    std::vector<TestSample> samples;
+    for (int n = 0; n < count; ++n) {
+        const REFERENCE_TIME tStart = n * kAudioFrame;
+        samples.push_back(Packet(2, true, ComputeTimeValue(kAudioRate, tStart), tStart, kAudioFrame,
+                                 {0xFF, 0xF3, 0x40, 0xC4}));
+    }
+    return samples;
+}
+
+// The packets libavformat reads from the file, in the file's order: their decode
+// times in seconds. Empty when it cannot open the file.
+std::vector<double> PacketTimesIn(const std::string& path) {
+    std::vector<double> times;
     AVFormatContext* pContext = nullptr;
-    if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) < 0) return -1;
+    if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) < 0) return times;
     AVPacket* pPacket = av_packet_alloc();
-    int count = 0;
     while (av_read_frame(pContext, pPacket) >= 0) {
-        ++count;
+        times.push_back(pPacket->dts * av_q2d(pContext->streams[pPacket->stream_index]->time_base));
         av_packet_unref(pPacket);
     }
     av_packet_free(&pPacket);
     avformat_close_input(&pContext);
-    return count;
+    return times;
 }
+
+int PacketsIn(const std::string& path) { return static_cast<int>(PacketTimesIn(path).size()); }
 
 class Mp4FileWriter : public ::testing::Test {
 protected:
@@ -91,7 +117,7 @@ protected:
         static_cast<IBaseFilter*>(writer)->AddRef();
         ASSERT_EQ(writer->SetFileName(Widen(output).c_str(), nullptr), S_OK);
         source->SetMediaTypes({OutputType(&table)});
-        source->SetSamples(Frames(3));  // the largest sample sets the buffer size
+        source->SetSamples(AudioFrames(1));  // the largest sample sets the buffer size
         ASSERT_EQ(graph->AddFilter(source, L"source"), S_OK);
         ASSERT_EQ(graph->AddFilter(writer, L"writer"), S_OK);
         ASSERT_EQ(graph->ConnectDirect(source->OutputPin(), writer->InputPin(), nullptr), S_OK);
@@ -160,6 +186,18 @@ TEST_F(Mp4FileWriter, EachRunWritesTheFileAnewAndAFailedRunLeavesItAsItWas) {
     EXPECT_TRUE(writer->Error().empty()) << writer->Error();
     EXPECT_EQ(Files(), justTheFile);
     EXPECT_EQ(PacketsIn(output), 2);
+}
+
+// Upstream is not the multiplexer in its queued mode: packets may come in any
+// order across streams (here all video first), and the file has them in decode
+// order all the same.
+TEST_F(Mp4FileWriter, PacketsFromAnotherFilterAreWrittenInDecodeOrder) {
+    std::vector<TestSample> samples = Frames(3);
+    for (const TestSample& audio : AudioFrames(4)) samples.push_back(audio);
+    EXPECT_EQ(Run(samples), EC_COMPLETE);
+    const std::vector<double> times = PacketTimesIn(output);
+    EXPECT_EQ(times.size(), 7u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << ::testing::PrintToString(times);
 }
 
 TEST_F(Mp4FileWriter, StopBeforeTheEndOfTheStreamLeavesNoFile) {

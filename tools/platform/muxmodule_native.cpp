@@ -5,7 +5,7 @@
 #include "host/host.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/comptr.h"
 #include "tools/platform/toolplatform.h"
 

@@ -4,7 +4,7 @@
 #include "tools/muxmodule.h"
 
 #include "platform/registry.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "tools/comptr.h"
 
 namespace {

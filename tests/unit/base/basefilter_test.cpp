@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/enumpins.h"
-#include "fakegraph.h"
+#include "eventsinkgraph.h"
 #include "testpins.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST_F(BaseFilterTest, FindPinMatchesNames) {
 }
 
 TEST_F(BaseFilterTest, JoinFilterGraphHoldsNoReferenceOnTheGraph) {
-    CFakeGraph graph;
+    CEventSinkGraph graph;
     ASSERT_EQ(Filter()->JoinFilterGraph(&graph, L"My filter"), S_OK);
     EXPECT_EQ(graph.Count(), 1u);
 

@@ -2,7 +2,7 @@
 // every sample arrives with its bytes, times and flags, end of stream is reported.
 #include <gtest/gtest.h>
 
-#include "fakegraph.h"
+#include "eventsinkgraph.h"
 #include "testpins.h"
 #include "testrenderer.h"
 #include "testsource.h"
@@ -105,7 +105,7 @@ TEST_F(TestFiltersTest, EverySampleArrivesAsSent) {
 }
 
 TEST_F(TestFiltersTest, EndOfStreamWhileRunningIsReportedToTheGraph) {
-    CFakeGraph graph;
+    CEventSinkGraph graph;
     ASSERT_EQ(Renderer()->JoinFilterGraph(&graph, L"Renderer"), S_OK);
     EXPECT_EQ(graph.Count(), 1u);
     m_pSource->SetSamples(ThreeSamples());
@@ -123,7 +123,7 @@ TEST_F(TestFiltersTest, EndOfStreamWhileRunningIsReportedToTheGraph) {
 }
 
 TEST_F(TestFiltersTest, EndOfStreamWhilePausedIsReportedOnRun) {
-    CFakeGraph graph;
+    CEventSinkGraph graph;
     ASSERT_EQ(Renderer()->JoinFilterGraph(&graph, L"Renderer"), S_OK);
     m_pSource->SetSamples(ThreeSamples());
     ASSERT_EQ(Connect(), S_OK);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "muxharness.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {
@@ -82,6 +82,29 @@ TEST(Drain, UnconnectedInputNeverHoldsBack) {
     ASSERT_EQ(h.Send(1, 42), S_OK);
     EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{42}));
     EXPECT_EQ(h.ReceivedStreamIds(), (std::vector<int>{2}));
+}
+
+// Queued packets survive a stop; the inputs that hold them back are those
+// connected when samples flow again.
+TEST(Drain, ConnectionsMadeWhileStoppedCountAtOnce) {
+    MuxHarness h;
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // A
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // B
+    ASSERT_EQ(h.ConnectOutput(), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 10), S_OK);  // held back by B
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.Graph()->Disconnect(static_cast<IPin*>(h.Input(1))), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 20), S_OK);  // A alone: both leave
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20}));
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // C
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 30), S_OK);  // held back by C
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20}));
+    ASSERT_EQ(h.Send(2, 25), S_OK);
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20, 25}));
 }
 
 TEST(Drain, EndOfStreamAfterEveryLastPacketAndAgain) {

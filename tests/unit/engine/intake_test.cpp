@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "muxharness.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {
@@ -147,6 +147,48 @@ INSTANTIATE_TEST_SUITE_P(Modes, Intake, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "PassThrough" : "Queued";
                          });
+
+// Queued mode frames a packet that leaves during its own Receive straight from the
+// sample, and one that waits from its queued copy; the bytes are the same either
+// way, whatever the sizes of the packets an input queued before.
+TEST(IntakeQueued, PacketsSentAtOnceAndFromTheQueueAreFramedAlike) {
+    MuxHarness h;
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1Timed, 48000)), S_OK);  // A, time block
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 48000)), S_OK);          // B
+    ASSERT_EQ(h.ConnectOutput(), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    struct Packet {
+        size_t input;
+        REFERENCE_TIME start;
+        size_t size;
+    };
+    // A queues; B's earlier packet leaves at once; B's later one sends A's from the
+    // queue; and so on, with A's sizes growing and shrinking.
+    const REFERENCE_TIME ms = 10000;
+    const Packet sends[] = {{0, 10 * ms, 3}, {1, 5 * ms, 4}, {1, 20 * ms, 1}, {0, 30 * ms, 200},
+                            {1, 25 * ms, 0}, {0, 40 * ms, 2}, {1, 50 * ms, 7}, {0, 60 * ms, 64}};
+    const size_t order[] = {1, 0, 2, 4, 3, 5, 6};  // the sends that have left at the end, in order
+    std::vector<std::vector<BYTE>> expected;
+    for (size_t k = 0; k < sizeof(sends) / sizeof(sends[0]); ++k) {
+        const Packet& p = sends[k];
+        std::vector<BYTE> payload(p.size);
+        for (size_t j = 0; j < p.size; ++j) payload[j] = static_cast<BYTE>(k * 16 + j);
+        ASSERT_EQ(h.Send(p.input, p.start, payload), S_OK) << "send " << k;
+        std::vector<BYTE> packet = {static_cast<BYTE>(p.input + 1), 0};
+        const ULONGLONG t = static_cast<ULONGLONG>(48000 * p.start / 10000000);  // the time value
+        if (p.input == 0)
+            for (int copy = 0; copy < 2; ++copy)
+                for (int b = 0; b < 8; ++b) packet.push_back(static_cast<BYTE>(t >> (8 * b)));
+        packet.insert(packet.end(), payload.begin(), payload.end());
+        expected.push_back(packet);
+    }
+    const auto got = h.Renderer()->ReceivedSamples();
+    ASSERT_EQ(got.size(), sizeof(order) / sizeof(order[0]));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].tStart, sends[order[i]].start) << "packet " << i;
+        EXPECT_EQ(got[i].bytes, expected[order[i]]) << "packet " << i;
+    }
+}
 
 // A media type change on a sample: the registry changes during Receive; the packet
 // that carried it (and no other) leaves with the output's new type.

@@ -7,7 +7,7 @@
 
 #include "muxharness.h"
 #include "platform/thread.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {
@@ -106,6 +106,22 @@ TEST_F(Pacing, PassThroughPositionIsTheSlowestInput) {
     ASSERT_EQ(h.Run(), S_OK);
     ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
     EXPECT_EQ(pos, 0);
+}
+
+// The slowest input is the slowest of those connected now: one connected while
+// stopped holds the others back as soon as samples flow again (paused, so no
+// latest start is reset), and one disconnected no longer does.
+TEST_F(Pacing, SlowestInputFollowsConnectionsMadeWhileStopped) {
+    ASSERT_EQ(h.Send(0, 10000000), S_OK);
+    ASSERT_EQ(h.Send(1, 10000000), S_OK);
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // C, latest start 0
+    ASSERT_EQ(h.Pause(), S_OK);
+    EXPECT_GE(TimedSend(0, 11000000), 95);  // 1.1 s ahead of C
+    ASSERT_EQ(h.Stop(), S_OK);
+    ASSERT_EQ(h.Graph()->Disconnect(static_cast<IPin*>(h.Input(2))), S_OK);
+    ASSERT_EQ(h.Pause(), S_OK);
+    EXPECT_LT(TimedSend(0, 12000000), 80);  // 0.2 s ahead of B: not more than the lead
 }
 
 TEST(PacingPosition, NoConnectedInputIsZero) {

@@ -13,7 +13,7 @@
 
 #include "muxharness.h"
 #include "stream/bytes.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/packet.h"
 #include "testmediatypes.h"
 

@@ -71,6 +71,7 @@ TEST(DetachRace, InputReferencedOnAnotherThreadWhileTheFilterGoes) {
                 ASSERT_EQ(pFeed->OutputPin()->Connect(holder.pPin, &FeedType()), S_OK);
                 ASSERT_EQ(holder.pPin->Disconnect(), S_OK);
                 ASSERT_EQ(pFeed->OutputPin()->Disconnect(), S_OK);
+                CAutoLock lock(pMux->FilterLock());  // the list's lock, as CountFreeInputs expects
                 ASSERT_EQ(pMux->CountFreeInputs(), 2);
             }
             // The rounds shift the last Release against the destruction.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "muxharness.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {

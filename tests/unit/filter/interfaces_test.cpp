@@ -3,9 +3,9 @@
 // being the filter's own, and IAMovieSetup offering nothing to register.
 #include <gtest/gtest.h>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "muxfixture.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ TEST_F(FilterInterfaces, SeekingIsTheFiltersOwn) {
     IMediaSeeking* pSeeking = nullptr;
     ASSERT_EQ(m_pFilter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)), S_OK);
     EXPECT_EQ(pSeeking, static_cast<IMediaSeeking*>(m_pMux));
-    EXPECT_NE(m_pMux->OutputPin()->m_pSeekPassThru, nullptr);
-    EXPECT_NE(static_cast<void*>(pSeeking), static_cast<void*>(m_pMux->OutputPin()->m_pSeekPassThru));
+    EXPECT_NE(m_pMux->SeekPassThru(), nullptr);
+    EXPECT_NE(static_cast<void*>(pSeeking), static_cast<void*>(m_pMux->SeekPassThru()));
     pSeeking->Release();
 }
 

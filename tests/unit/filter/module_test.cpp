@@ -7,11 +7,11 @@
 #include <cwchar>
 
 #include "base/dllentry.h"
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "filter/registration.h"
 #include "input/inputpintypes.h"
 #include "muxfixture.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

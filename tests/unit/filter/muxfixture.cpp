@@ -2,7 +2,7 @@
 // knowledge, and the leak check at the end.
 #include "muxfixture.h"
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 ULONG RefCount(IUnknown* pUnk) {

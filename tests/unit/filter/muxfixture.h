@@ -39,6 +39,11 @@ protected:
 
     CMpeg4MuxInputPin* Input(int i) { return m_pMux->GetInputPin(i); }
     IPin* InputPin(int i) { return static_cast<IPin*>(Input(i)); }
+    // The filter's count of unconnected inputs, read under the filter lock.
+    int FreeInputs() {
+        CAutoLock lock(m_pMux->FilterLock());
+        return m_pMux->CountFreeInputs();
+    }
     // The names of the filter's pins in GetPin order.
     std::vector<std::wstring> PinNames();
 

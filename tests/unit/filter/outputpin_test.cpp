@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "fakedownstream.h"
-#include "fakegraph.h"
+#include "reconnectgraph.h"
 #include "muxfixture.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

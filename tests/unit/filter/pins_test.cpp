@@ -19,7 +19,7 @@ TEST_F(FilterPins, NewFilterHasOutputAndInput1) {
     EXPECT_EQ(m_pMux->GetPin(2), nullptr);
     EXPECT_EQ(m_pMux->GetInputPin(1), nullptr);
     EXPECT_EQ(m_pMux->GetInputPin(-1), nullptr);
-    EXPECT_EQ(m_pMux->CountFreeInputs(), 1);
+    EXPECT_EQ(FreeInputs(), 1);
     EXPECT_EQ(RefCount(Input(0)), 1u);  // the list's reference only
     PIN_DIRECTION dir;
     EXPECT_EQ(InputPin(0)->QueryDirection(&dir), S_OK);
@@ -110,7 +110,7 @@ TEST_F(FilterPins, EachConnectionAddsTheNextInput) {
         ASSERT_EQ(ConnectFeed(i), S_OK) << "Input" << i + 1;
         EXPECT_EQ(m_pMux->GetPinVersion(), version + 1);
         EXPECT_EQ(m_pMux->InputPinCount(), i + 2);
-        EXPECT_EQ(m_pMux->CountFreeInputs(), 1);
+        EXPECT_EQ(FreeInputs(), 1);
         EXPECT_EQ(Input(i + 1)->StreamId(), i + 2);
         EXPECT_EQ(RefCount(Input(i)), 3u);  // the list's, and the feed pin's as IPin and IMemInputPin
     }
@@ -124,7 +124,7 @@ TEST_F(FilterPins, ThirtyTwoInputsAtMost) {
     for (int i = 0; i < 32; ++i) ASSERT_EQ(ConnectFeed(i), S_OK) << "Input" << i + 1;
     EXPECT_EQ(m_pMux->InputPinCount(), 32);
     EXPECT_EQ(m_pMux->GetPinCount(), 33);
-    EXPECT_EQ(m_pMux->CountFreeInputs(), 0);  // no unconnected input is offered
+    EXPECT_EQ(FreeInputs(), 0);  // no unconnected input is offered
     EXPECT_EQ(m_pMux->Tracks().Count(), 32);
     EXPECT_EQ(Input(31)->StreamId(), 32);
     EXPECT_EQ(m_pMux->GetPin(33), nullptr);
@@ -137,7 +137,7 @@ TEST_F(FilterPins, RemovedInputsNumberIsNotReused) {
     pInput1->AddRef();  // an outside reference besides the feed's
     ASSERT_EQ(DisconnectInput(0), S_OK);
     // Two free inputs; Input1 stays while referenced from outside.
-    EXPECT_EQ(m_pMux->CountFreeInputs(), 2);
+    EXPECT_EQ(FreeInputs(), 2);
     EXPECT_EQ(PinNames(), (std::vector<std::wstring>{L"Output", L"Input1", L"Input2", L"Input3"}));
     EXPECT_EQ(m_pMux->Tracks().Find(1), nullptr);  // its track went with the disconnection
     EXPECT_EQ(pInput1->Release(), 0u);  // the last outside reference: removed
@@ -181,7 +181,7 @@ TEST_F(FilterPins, ConnectedInputAtOneStaysUntilReleasedFree) {
     EXPECT_EQ(pInput1->Release(), 1u);  // falls to 1 while connected: only Input2 is free
     ASSERT_EQ(DisconnectInput(0), S_OK);
     // A further free input now, still listed.
-    EXPECT_EQ(m_pMux->CountFreeInputs(), 2);
+    EXPECT_EQ(FreeInputs(), 2);
     EXPECT_EQ(PinNames(), (std::vector<std::wstring>{L"Output", L"Input1", L"Input2"}));
     // A later release to 1 removes it.
     pInput1->AddRef();
@@ -198,7 +198,7 @@ TEST_F(FilterPins, TwoReferencedFreeInputsDoNotStopTheNextInput) {
     pInput2->AddRef();
     ASSERT_EQ(DisconnectInput(0), S_OK);
     ASSERT_EQ(DisconnectInput(1), S_OK);
-    EXPECT_EQ(m_pMux->CountFreeInputs(), 3);
+    EXPECT_EQ(FreeInputs(), 3);
     ASSERT_EQ(ConnectFeed(2), S_OK);  // two others are free, not exactly one: Input4 comes
     EXPECT_EQ(PinNames(), (std::vector<std::wstring>{L"Output", L"Input1", L"Input2", L"Input3", L"Input4"}));
     EXPECT_EQ(pInput1->Release(), 0u);  // three free: removed
@@ -210,17 +210,17 @@ TEST_F(FilterPins, SeekingPassThroughFollowsTheFirstInput) {
     ASSERT_EQ(ConnectFeed(0), S_OK);
     ASSERT_EQ(ConnectFeed(1), S_OK);
     ASSERT_EQ(ConnectFeed(2), S_OK);  // Input1..3 connected, Input4 free
-    CPosPassThru* pFirstPassThru = m_pMux->OutputPin()->m_pSeekPassThru;
+    CPosPassThru* pFirstPassThru = m_pMux->SeekPassThru();
     ASSERT_NE(pFirstPassThru, nullptr);
     EXPECT_TRUE(Input(0)->IsSeekingPin());
     // Removing another input leaves the binding alone.
     ASSERT_EQ(DisconnectInput(1), S_OK);  // Input2 removed
-    EXPECT_EQ(m_pMux->OutputPin()->m_pSeekPassThru, pFirstPassThru);
+    EXPECT_EQ(m_pMux->SeekPassThru(), pFirstPassThru);
     EXPECT_TRUE(Input(0)->IsSeekingPin());
     EXPECT_EQ(Input(0)->StreamId(), 1);
     // Removing the first input binds a new pass-through to the input now first.
     ASSERT_EQ(DisconnectInput(0), S_OK);  // Input1 removed: Input3 is first
-    ASSERT_NE(m_pMux->OutputPin()->m_pSeekPassThru, nullptr);
+    ASSERT_NE(m_pMux->SeekPassThru(), nullptr);
     EXPECT_EQ(Input(0)->StreamId(), 3);
     EXPECT_TRUE(Input(0)->IsSeekingPin());
     EXPECT_FALSE(Input(1)->IsSeekingPin());

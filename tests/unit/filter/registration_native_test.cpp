@@ -6,7 +6,7 @@
 #include "filter/registration.h"
 #include "host/host.h"
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "muxfixture.h"
 #include "muxharness.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 #include "testsource.h"
 

@@ -3,9 +3,9 @@
 // exactly once when attached at the filter's destruction, left alone once detached).
 #include <gtest/gtest.h>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 #include "muxharness.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatypes.h"
 
 namespace {

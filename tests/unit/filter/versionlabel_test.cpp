@@ -7,7 +7,6 @@
 
 namespace {
 
-class Parser : public CVersionLabel {};
 
 struct LabelCase {
     const char* keyword;
@@ -40,11 +39,10 @@ const LabelCase kCases[] = {
 };
 
 TEST(VersionLabel, ParsesKeywords) {
-    Parser parser;
     for (const LabelCase& c : kCases) {
         char buf[1100];
         std::memset(buf, 'x', sizeof buf);
-        HRESULT hr = parser.ParseVersionLabel(c.keyword, buf, c.cbLabel);
+        HRESULT hr = ParseVersionLabel(c.keyword, buf, c.cbLabel);
         EXPECT_EQ(hr, c.hr) << (c.keyword ? c.keyword : "(null)") << " / " << c.cbLabel;
         if (c.hr == S_OK) {
             EXPECT_STREQ(buf, c.label) << c.keyword;
@@ -56,17 +54,15 @@ TEST(VersionLabel, ParsesKeywords) {
 }
 
 TEST(VersionLabel, NullBufferIsPointerError) {
-    Parser parser;
-    EXPECT_EQ(parser.ParseVersionLabel(kTrunkUrl, nullptr, 16), E_POINTER);
-    EXPECT_EQ(parser.ParseVersionLabel(nullptr, nullptr, 16), E_POINTER);  // the buffer is checked first
+    EXPECT_EQ(ParseVersionLabel(kTrunkUrl, nullptr, 16), E_POINTER);
+    EXPECT_EQ(ParseVersionLabel(nullptr, nullptr, 16), E_POINTER);  // the buffer is checked first
 }
 
 TEST(VersionLabel, DefaultBuildNamesTheTrunk) {
-    Parser parser;
     char buf[16];
     const char* keyword = GetVersionKeyword();
     EXPECT_EQ(std::strncmp(keyword, "$URL: ", 6), 0) << keyword;
-    ASSERT_EQ(parser.ParseVersionLabel(keyword, buf, sizeof buf), S_OK) << keyword;
+    ASSERT_EQ(ParseVersionLabel(keyword, buf, sizeof buf), S_OK) << keyword;
     EXPECT_STREQ(buf, "HEAD");
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/inputformat.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
 #include "testmediatype.h"
 

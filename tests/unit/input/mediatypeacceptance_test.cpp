@@ -7,7 +7,7 @@
 #include "input/inputformat.h"
 #include "input/inputpintypes.h"
 #include "input/mediatypeacceptance.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "testmediatype.h"
 
 namespace {

@@ -72,4 +72,35 @@ TEST(Event, WakesAWaitingThread) {
     EXPECT_EQ(s.value, 1);
 }
 
+#ifndef NDEBUG
+// The lock knows its owner: held by the locking thread through nested locks, by no
+// other thread; a method that expects its caller to hold it stops the program.
+TEST(CritSec, TracksTheOwningThread) {
+    Shared s;
+    EXPECT_FALSE(s.lock.IsHeldByCurrentThread());
+    s.lock.Lock();
+    s.lock.Lock();
+    s.lock.Unlock();
+    EXPECT_TRUE(s.lock.IsHeldByCurrentThread());
+    CThread t;
+    ASSERT_TRUE(t.Start(
+        [](void* p) {
+            Shared* s = static_cast<Shared*>(p);
+            s->value = s->lock.IsHeldByCurrentThread() ? 1 : 2;
+            s->ready.Set();
+        },
+        &s));
+    ASSERT_TRUE(s.ready.Wait(5000));
+    t.Join();
+    EXPECT_EQ(s.value, 2);
+    CheckLockHeld(&s.lock, "Held");  // returns
+    s.lock.Unlock();
+    EXPECT_FALSE(s.lock.IsHeldByCurrentThread());
+#ifdef TM_DEATH_TESTS
+    EXPECT_DEATH(CheckLockHeld(&s.lock, "CExample::Method"), "CExample::Method: called without the lock");
+    EXPECT_DEATH(s.lock.Unlock(), "unlocked by a thread that does not hold it");
+#endif
+}
+#endif
+
 }  // namespace

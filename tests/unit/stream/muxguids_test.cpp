@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "platform/strings.h"
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "stream/muxguids.h"
+#include "tesselmux/muxguids.h"
 #include "stream/outputmediatype.h"
 
 namespace {

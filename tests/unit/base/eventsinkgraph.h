@@ -13,7 +13,7 @@ struct GraphEvent {
     LONG_PTR param2;
 };
 
-class CFakeGraph : public IFilterGraph, public IMediaEventSink {
+class CEventSinkGraph : public IFilterGraph, public IMediaEventSink {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_cRef); }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "stream/trackregistry.h"
-#include "tools/tracktable.h"
+#include "stream/tracktablereader.h"
 
 namespace {
 

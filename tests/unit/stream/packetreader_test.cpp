@@ -1,9 +1,10 @@
-// Splitting packets: the time block is recognised only when both copies of T
-// equal the value the sample's start time gives in the track's rate.
+// Splitting packets: with the framing known, every head field as written; with
+// the framing told from the bytes, the time block is recognised only when both
+// copies of T equal the value the sample's start time gives in the track's rate.
 #include <gtest/gtest.h>
 
 #include "stream/packet.h"
-#include "tools/muxpacket.h"
+#include "stream/packetreader.h"
 
 namespace {
 
@@ -79,6 +80,23 @@ TEST(MuxPacket, NegativeTimeValue) {
     EXPECT_TRUE(view.bTimeBlock);
     EXPECT_EQ(view.tTimeValue, -2000);
     EXPECT_EQ(view.pPayload[0], 0x11);
+}
+
+TEST(MuxPacket, KnownFramingReadsEveryHeadField) {
+    std::vector<BYTE> packet = kTimedPacket;
+    packet[1] = 0x7E;   // a reserved byte the multiplexer never writes
+    packet[10] = 0xC1;  // second T is 24001
+    MuxPacketView view;
+    ASSERT_TRUE(SplitPacket(packet.data(), packet.size(), true, &view));
+    EXPECT_EQ(view.streamId, 2);
+    EXPECT_EQ(view.reserved, 0x7E);
+    EXPECT_EQ(view.tTimeValue, 24000);
+    EXPECT_EQ(view.tTimeCopy, 24001);
+    EXPECT_EQ(view.cbPayload, 2u);
+    ASSERT_TRUE(SplitPacket(packet.data(), packet.size(), false, &view));
+    EXPECT_FALSE(view.bTimeBlock);
+    EXPECT_EQ(view.pPayload, packet.data() + 2);
+    EXPECT_FALSE(SplitPacket(packet.data(), 17, true, &view)) << "shorter than the timed head";
 }
 
 TEST(MuxPacket, RefusesPacketShorterThanHead) {

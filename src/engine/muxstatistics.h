@@ -4,19 +4,23 @@
 
 #include <atomic>
 
-#include "filter/muxinterfaces.h"
+#include "tesselmux/muxinterfaces.h"
 
-// Helper base of the filter. The sums are updated on streaming threads and read
-// without a lock, so each is an atomic 64-bit value (never read torn).
+// The engine's member. The sums are updated on streaming threads, one at a time
+// (under the engine's receive lock), and read without a lock, so each is an
+// atomic 64-bit value (never read torn).
 class CMuxStatistics {
 public:
     CMuxStatistics() = default;
+    // Deletes the callback object still attached.
+    ~CMuxStatistics();
     CMuxStatistics(const CMuxStatistics&) = delete;
     CMuxStatistics& operator=(const CMuxStatistics&) = delete;
 
-    virtual void Reset();
-    // Adds bits to the bit sum and 1 to the sample count; S_OK.
-    virtual HRESULT AddSample(LONGLONG bits);
+    void Reset();
+    // Adds bits to the bit sum and 1 to the sample count. Callers are one at a
+    // time (the receive lock).
+    void AddSample(LONGLONG bits);
 
     ULONGLONG TotalBits() const { return m_TotalBits.load(); }
     ULONGLONG SampleCount() const { return m_SampleCount.load(); }
@@ -26,18 +30,8 @@ public:
     CMuxStatisticsCallback* Callback() const { return m_pStatsCallback.load(); }
     void SetCallback(CMuxStatisticsCallback* pCallback) { m_pStatsCallback.store(pCallback); }
 
-protected:
-    // Deletes the callback object still attached.
-    ~CMuxStatistics();
-
 private:
     std::atomic<CMuxStatisticsCallback*> m_pStatsCallback{nullptr};
     std::atomic<ULONGLONG> m_TotalBits{0};
     std::atomic<ULONGLONG> m_SampleCount{0};
-};
-
-// Helper base holding the status word that IMpeg4MuxStatus reports; nothing changes it.
-class CMuxStatus {
-protected:
-    LONG m_Status = 0;
 };

@@ -1,7 +1,7 @@
 // The stand-in filter graph of the base tests.
-#include "fakegraph.h"
+#include "eventsinkgraph.h"
 
-STDMETHODIMP CFakeGraph::QueryInterface(REFIID riid, void** ppv) {
+STDMETHODIMP CEventSinkGraph::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IFilterGraph)) {
         *ppv = static_cast<IFilterGraph*>(this);
@@ -15,13 +15,13 @@ STDMETHODIMP CFakeGraph::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
-STDMETHODIMP CFakeGraph::Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
+STDMETHODIMP CEventSinkGraph::Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
     CAutoLock lock(&m_csEvents);
     m_Events.push_back({EventCode, EventParam1, EventParam2});
     return S_OK;
 }
 
-std::vector<GraphEvent> CFakeGraph::Events() {
+std::vector<GraphEvent> CEventSinkGraph::Events() {
     CAutoLock lock(&m_csEvents);
     return m_Events;
 }

@@ -1,5 +1,5 @@
 // Locating and loading the built module.
-#include "muxmodule.h"
+#include "modulefile.h"
 
 #include "platform/strings.h"
 

@@ -1,5 +1,7 @@
-// MUXVIDEOINFOHEADER: the 104-byte head of a FORMAT_Mpeg4MuxVideoInfo format block,
-// also the layout of an input's video record. Little-endian, as the block carries it.
+// The format structure of the module's private video input type: MUXVIDEOINFOHEADER,
+// the 104-byte head of a FORMAT_Mpeg4MuxVideoInfo format block (the decoder
+// configuration follows it), also the layout of an input's video record.
+// Little-endian, as the block carries it.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The reconnect-recording graph.
-#include "fakegraph.h"
+#include "reconnectgraph.h"
 
 STDMETHODIMP CReconnectGraph::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;

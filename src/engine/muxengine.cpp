@@ -1,0 +1,134 @@
+// The engine's inputs, the end of flush, and the track table of the output.
+#include "engine/muxengine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "stream/outputmediatype.h"
+#include "stream/trackinfo.h"
+
+CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput) : m_pFilterLock(pFilterLock), m_pOutput(pOutput) {
+    try {
+        m_Inputs.reserve(32);
+    } catch (...) {
+        // The list then grows on demand; AddInput copes with a failure.
+    }
+}
+
+CMuxEngine::~CMuxEngine() {
+    for (CEngineInput* pInput : m_Inputs) delete pInput;
+    for (CEngineInput* pInput : m_Retired) delete pInput;
+}
+
+CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::AddInput");
+    CEngineInput* pInput = new (std::nothrow) CEngineInput(pSource);
+    if (!pInput) return nullptr;
+    try {
+        m_Inputs.push_back(pInput);
+    } catch (...) {
+        delete pInput;
+        return nullptr;
+    }
+    InputsChanged();
+    return pInput;
+}
+
+void CMuxEngine::RemoveInput(CEngineInput* pInput) {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::RemoveInput");
+    auto it = std::find(m_Inputs.begin(), m_Inputs.end(), pInput);
+    if (it == m_Inputs.end()) return;
+    m_Inputs.erase(it);
+    InputsChanged();
+    try {
+        m_Retired.push_back(pInput);  // the sample path may still list it
+    } catch (...) {
+        delete pInput;
+    }
+}
+
+void CMuxEngine::RefreshInputs() {
+    if (!m_bInputsChanged.load(std::memory_order_acquire)) return;
+    CAutoLock lock(m_pFilterLock);
+    // Every change sets the mark under the filter lock: none is missed here.
+    m_bInputsChanged.store(false, std::memory_order_relaxed);
+    m_pConnected = nullptr;
+    m_Connected.clear();
+    m_bListed = true;
+    CEngineInput* pTail = nullptr;
+    for (CEngineInput* pInput : m_Inputs) {
+        const bool bConnected = pInput->IsConnected();
+        pInput->SetInMinimum(bConnected);
+        if (!bConnected) continue;
+        pInput->SetNextConnected(nullptr);
+        if (pTail)
+            pTail->SetNextConnected(pInput);
+        else
+            m_pConnected = pInput;
+        pTail = pInput;
+        if (m_bListed) {
+            try {
+                m_Connected.push_back(pInput);  // an array walks faster than the links
+            } catch (...) {
+                m_bListed = false;
+            }
+        }
+    }
+    for (CEngineInput* pInput : m_Retired) delete pInput;
+    m_Retired.clear();
+    m_bKeptValid = false;
+}
+
+void CMuxEngine::ResetLastStarts() {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::ResetLastStarts");
+    for (CEngineInput* pInput : m_Inputs)
+        if (pInput->IsConnected()) pInput->SetLastStart(0);
+    InputsChanged();
+}
+
+void CMuxEngine::EndFlush(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::EndFlush");
+    pInput->DisposeQueue();
+    m_pOutput->DeliverEndFlush();
+    pInput->SetEndOfStream(false);
+}
+
+TrackInfo* CMuxEngine::CopyTrack(LONG streamId) {
+    CTrackRegistry tracks;
+    m_pOutput->CopyTracks(&tracks);
+    return TrackInfo::Clone(tracks.Find(streamId));
+}
+
+namespace {
+
+void SetOrRemove(CTrackRegistry* pTracks, LONG streamId, const TrackInfo* pTrack) {
+    if (pTrack)
+        pTracks->SetTrack(*pTrack);
+    else
+        pTracks->RemoveTrack(streamId);
+}
+
+}  // namespace
+
+// The registry as it stands describes every input whose queue holds no type
+// change; an input whose queue holds one is described as its packets ahead of
+// that change were framed, and the sender by the description it was framed with.
+HRESULT CMuxEngine::BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType) {
+    CTrackRegistry tracks;
+    m_pOutput->CopyTracks(&tracks);
+    if (pSender) {
+        CAutoLock lock(m_pFilterLock);
+        for (CEngineInput* pInput : m_Inputs) {
+            if (pInput == pSender || !pInput->IsConnected() || !pInput->HasQueuedChange()) continue;
+            SetOrRemove(&tracks, pInput->Source()->Framing().streamId, pInput->DepartTrack());
+        }
+        SetOrRemove(&tracks, pSender->Source()->Framing().streamId, pTrack);
+    }
+    return pType->Build(tracks);
+}
+
+void CMuxEngine::CountPacked(REFERENCE_TIME tStart, size_t cbPayload) {
+    m_Statistics.AddSample(static_cast<LONGLONG>(cbPayload) * 8);
+    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback())
+        pCallback->OnSamplePacked(tStart, static_cast<LONG>(cbPayload));
+}

@@ -1,0 +1,186 @@
+// CMuxEngine: the sample path of the multiplexer as one object. It owns what the
+// path needs: one CEngineInput per input (queue, end mark, pacing state), the
+// receive lock, the mode, the interleaving drain, the pacing and the multiplexing
+// position. It frames each input sample as a packet and hands it to the output
+// through IMuxOutput; it learns of an input's connection and framing through
+// IMuxInputStream. Nothing else of the filter is reached from here.
+//
+// Locks (see the filter's header for the whole order): the receive lock is the
+// engine's own; the filter lock is the filter's, handed in, and guards the list
+// of inputs. The receive lock is taken before the filter lock, never after it.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "engine/engineinput.h"
+#include "engine/muxoutput.h"
+#include "engine/muxstatistics.h"
+#include "engine/outputpacket.h"
+#include "platform/sync.h"
+
+class COutputMediaType;
+
+inline constexpr REFERENCE_TIME MUX_MAX_LEAD = 2000000;  // 0.2 second ahead of the slowest input
+inline constexpr DWORD MUX_WAIT_TIMEOUT = 100;           // milliseconds of one pacing wait
+
+class CMuxEngine {
+public:
+    // The filter lock and the output belong to the caller and outlive the engine.
+    CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput);
+    // Destroys the inputs still listed, with their queues.
+    ~CMuxEngine();
+    CMuxEngine(const CMuxEngine&) = delete;
+    CMuxEngine& operator=(const CMuxEngine&) = delete;
+
+    // The receive lock: the queues, the drain, the pacing and the deliveries.
+    CCritSec* ReceiveLock() { return &m_csReceive; }
+    // The payload sums and the application's callback, which the sample path
+    // feeds. No lock.
+    CMuxStatistics& Statistics() { return m_Statistics; }
+
+    // ---- inputs; caller holds the filter lock ---------------------------------------
+    // A new input at the end of the list, for pSource (which outlives it); null
+    // when it cannot be allocated.
+    CEngineInput* AddInput(IMuxInputStream* pSource);
+    // Takes the input out of the list; it is destroyed with its queued packets once
+    // the sample path no longer lists it (its next refresh under the receive lock)
+    // or with the engine, and at once when it cannot be kept until then.
+    void RemoveInput(CEngineInput* pInput);
+    // Sets every connected input's latest start to 0 (the filter runs).
+    void ResetLastStarts();
+    // The inputs, their connections or their latest starts may have changed: the
+    // kept minimum is worked out again from the list at its next use. Any thread,
+    // caller holds the filter lock; called on every change of the list, of a
+    // connection and of the filter's state.
+    void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
+
+    // ---- the mode; no lock ----------------------------------------------------------
+    bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
+    BYTE PassThrough() const { return m_bPassThrough.load(); }
+    void SetPassThrough(BYTE bPassThrough) { m_bPassThrough.store(bPassThrough); }
+
+    // ---- the sample path ------------------------------------------------------------
+    // Takes one input sample that the pin's base step accepted: frames it and
+    // queues it (then drains) or paces and delivers it. S_OK, or the failure of
+    // reading the sample (its pointer or times), VFW_E_BUFFER_OVERFLOW for a packet
+    // longer than the output buffer, E_OUTOFMEMORY; in pass-through mode also a
+    // failure of taking its type change or of getting and filling the output
+    // sample. When a sample that carries a type change is refused, the input's
+    // next packet carries the change (the base step has applied it already).
+    // Caller holds the receive lock (the pacing wait lets go of it). pmt is the
+    // media type change the pin's base step took from the sample (or null); the
+    // engine owns it from here on, whatever the result.
+    HRESULT Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
+    // Queued mode: sends the earliest queued packet over all inputs while every
+    // connected input that has not ended has one. Takes the receive lock, and the
+    // filter lock for each walk of the inputs (never across a delivery).
+    void DrainQueues();
+    // S_OK while a connected input has not ended; otherwise the statistics
+    // callback hears of it and the result of end of stream downstream. Takes the
+    // filter lock for the walk only; caller holds the receive lock.
+    HRESULT DeliverEndOfStreamIfAllEnded();
+    // Disposes of the input's queue, passes end of flush downstream (its result is
+    // not used) and clears the end mark. Caller holds the receive lock.
+    void EndFlush(CEngineInput* pInput);
+
+    // ---- pacing and position --------------------------------------------------------
+    // The smallest latest start of the connected inputs; the largest time when
+    // none is connected. Takes the filter lock.
+    REFERENCE_TIME GetMinimumTime();
+    // Wakes every connected input whose wait the new minimum has passed, when the
+    // minimum has grown. Takes the filter lock; caller holds the receive lock.
+    void AdvanceMinimumTime();
+    // The last delivered start (queued mode); the smallest latest start of the
+    // connected inputs, 0 without any (pass-through mode). Takes the filter lock
+    // in pass-through mode only.
+    REFERENCE_TIME GetMuxPosition();
+
+private:
+    // Receive without the record of a refused sample's type change.
+    HRESULT TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
+    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
+    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
+    // DrainQueues for a caller that holds the receive lock.
+    void DrainLocked();
+    // When the inputs changed: lists the connected inputs again (linked through
+    // CEngineInput::NextConnected, in list order) under the filter lock, destroys
+    // the removed inputs and lets the kept minimum be worked out again. The sample
+    // path then walks that list without the filter lock. Caller holds the receive
+    // lock.
+    void RefreshInputs();
+    // AdvanceMinimumTime without the lock check.
+    void AdvanceLocked();
+    // Calls f(pInput) for each connected input in list order while it returns
+    // true; false when f stopped the walk. Caller holds the receive lock and has
+    // refreshed the list.
+    template <typename F>
+    bool ForEachConnected(F f) {
+        if (m_bListed) {
+            for (CEngineInput* pInput : m_Connected)
+                if (!f(pInput)) return false;
+            return true;
+        }
+        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected())
+            if (!f(pInput)) return false;
+        return true;
+    }
+    // The minimum over the connected inputs' latest starts (SmallestLastStart), kept
+    // between packets and worked out again under the filter lock only when the
+    // inputs changed or the last input at the minimum moved on. Caller holds the
+    // receive lock.
+    REFERENCE_TIME KeptMinimum();
+    // Keeps the minimum in step with an input's latest start going from tOld to
+    // tNew. Caller holds the receive lock.
+    void NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew);
+    // The payload is counted and the statistics callback hears that it is packed.
+    void CountPacked(REFERENCE_TIME tStart, size_t cbPayload);
+    // One wait of at most MUX_WAIT_TIMEOUT when tStart leads the slowest input by
+    // more than MUX_MAX_LEAD, with the receive lock let go; then the input's latest
+    // start is tStart and the minimum advances. True when it waited (the
+    // receive lock was let go).
+    bool Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
+    // Sends the input's head packet and takes it off; false when no output buffer
+    // could be had (the packet is lost all the same, see DropQueueHead).
+    bool SendQueuedSample(CEngineInput* pInput);
+    // Pass-through mode: sends the packets the input still has queued from a
+    // queued run, oldest first, so that they leave before its next packet and
+    // with the track table they were framed for; stops at one that could not be
+    // sent (it is lost, as in the drain). Caller holds the receive lock.
+    void SendLeftoverQueue(CEngineInput* pInput);
+    // The output type with the track table that describes the output from a
+    // packet of pSender on, pTrack being its description (null: no entry).
+    HRESULT BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType);
+    // A copy of the registered track of streamId, or null.
+    TrackInfo* CopyTrack(LONG streamId);
+    // The smallest latest start of the connected inputs, the largest time without
+    // any. Caller holds the filter lock.
+    REFERENCE_TIME SmallestLastStart() const;
+
+    CCritSec* const m_pFilterLock;
+    IMuxOutput* const m_pOutput;
+    CCritSec m_csReceive;                          // the receive lock
+    CMuxStatistics m_Statistics;
+    std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
+    std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock
+    // The connected inputs (see RefreshInputs), under the receive lock: linked
+    // through the inputs, and as an array when it could be had (m_bListed).
+    CEngineInput* m_pConnected = nullptr;
+    std::vector<CEngineInput*> m_Connected;
+    bool m_bListed = false;
+    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through
+    REFERENCE_TIME m_tLastMinimum = 0;             // the minimum last stored; under the receive lock
+    // The kept minimum (KeptMinimum), under the receive lock: its value, how many
+    // counted inputs sit at it, whether it holds; and whether the inputs changed.
+    REFERENCE_TIME m_tKeptMinimum = 0;
+    int m_nAtMinimum = 0;
+    bool m_bKeptValid = false;
+    std::atomic<bool> m_bInputsChanged{true};
+    int m_nWakeMarks = 0;  // inputs with a marked wake-up start; under the receive lock
+    // The packet of the sample being taken in queued mode while the drain runs: its
+    // record is queued before its bytes are copied, and a drain that sends it
+    // frames it straight from the sample. Under the receive lock.
+    QueuedSample* m_pPending = nullptr;
+    OutgoingPacket m_PendingPacket;
+    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent
+};

@@ -1,0 +1,17 @@
+// Statistics sums and the ownership of the attached callback.
+#include "engine/muxstatistics.h"
+
+void CMuxStatistics::Reset() {
+    m_TotalBits.store(0);
+    m_SampleCount.store(0);
+}
+
+void CMuxStatistics::AddSample(LONGLONG bits) {
+    // One writer at a time (the receive lock), so no read-modify-write is needed;
+    // readers only need untorn values.
+    m_TotalBits.store(m_TotalBits.load(std::memory_order_relaxed) + static_cast<ULONGLONG>(bits),
+                      std::memory_order_relaxed);
+    m_SampleCount.store(m_SampleCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+CMuxStatistics::~CMuxStatistics() { delete m_pStatsCallback.load(); }
