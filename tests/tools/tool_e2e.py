@@ -316,8 +316,8 @@ class Case:
         os.remove(ref)
         check(not found, "; ".join(found))
 
-    def expect_error(self, args, message):
-        r = self.tesselmux(*args)
+    def expect_error(self, args, message, timeout=None):
+        r = self.tesselmux(*args, timeout=timeout)
         check(r.returncode != 0, "exit 0 for " + " ".join(args))
         lines = r.stderr.splitlines()
         check(len(lines) == 1, "stderr has %d lines: %r" % (len(lines), r.stderr))
@@ -448,7 +448,14 @@ class Case:
         self.expect_error(["xvid.avi", "-o", self.out("no_dir/out.mp4")], "cannot write")
         open(self.out("plain_file"), "w").close()
         self.expect_error(["xvid.avi", "-o", self.out("plain_file/out.mp4")], "cannot write")
-        check(self.leftovers() == ["plain_file"], "files left: %s" % self.leftovers())
+        # A directory in the output's place: found at the end, when the finished
+        # file is renamed; the run ends with the error instead of waiting on.
+        os.mkdir(self.out("a_dir.mp4"))
+        try:
+            self.expect_error(["xvid.avi", "-o", self.out("a_dir.mp4")], "cannot write", timeout=60)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed("no end after 60 s with a directory as the output")
+        check(self.leftovers() == ["a_dir.mp4", "plain_file"], "files left: %s" % self.leftovers())
 
     def readme_sample(self):
         # The README's example: the sample the repository ships.
