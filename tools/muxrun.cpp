@@ -167,7 +167,10 @@ void CMuxRun::Run(CProgressBar* pProgress) {
         throw ToolError(recorded.empty() ? "cannot run the filter graph: " + HResultText(hr) : recorded);
     }
     LONG code = 0;
-    while ((hr = events->WaitForCompletion(kProgressIntervalMs, &code)) == E_ABORT) UpdateProgress(pProgress, false);
+    // A recorded error ends the wait as well: the renderer and the sources send
+    // EC_ERRORABORT then, which Wine's graph does not count as the end of the run.
+    while ((hr = events->WaitForCompletion(kProgressIntervalMs, &code)) == E_ABORT && RecordedError().empty())
+        UpdateProgress(pProgress, false);
     if (SUCCEEDED(hr) && code == EC_COMPLETE) UpdateProgress(pProgress, true);
     pProgress->Finish();
     control->Stop();

@@ -14,10 +14,12 @@ reference's prints (nothing, as a rule).
 import argparse
 import concurrent.futures
 import hashlib
+import io
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -126,8 +128,23 @@ def check(condition, message):
         raise CaseFailed(message)
 
 
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, **kw)
+def run(args, timeout=None, **kw):
+    """Runs args to the program's own end: its stdout and stderr (text, as
+    subprocess gives them) go through temporary files, not pipes. A pipe ends
+    only when every holder of it has closed it, and under Wine the wineserver and
+    the helper programs (services.exe, explorer.exe, ...) that a program starts
+    keep its standard handles for as long as they live: with pipes, a run that
+    started them did not end before Wine's other runs had. timeout (seconds)
+    bounds the program's run (subprocess.TimeoutExpired after it is killed)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        r = subprocess.run(args, stdout=out, stderr=err, timeout=timeout, **kw)
+        return subprocess.CompletedProcess(args, r.returncode, read_text(out), read_text(err))
+
+
+def read_text(f):
+    """What was written to the temporary file f, as text mode reads it."""
+    f.seek(0)
+    return io.TextIOWrapper(f).read()
 
 
 def probe_streams(path):
@@ -299,8 +316,8 @@ class Case:
         os.remove(ref)
         check(not found, "; ".join(found))
 
-    def expect_error(self, args, message):
-        r = self.tesselmux(*args)
+    def expect_error(self, args, message, timeout=None):
+        r = self.tesselmux(*args, timeout=timeout)
         check(r.returncode != 0, "exit 0 for " + " ".join(args))
         lines = r.stderr.splitlines()
         check(len(lines) == 1, "stderr has %d lines: %r" % (len(lines), r.stderr))
@@ -382,6 +399,20 @@ class Case:
         make_reference(self.media, inputs, strict, ref)
         return ["%s: %s" % (label, d) for d in differences(out, ref)]
 
+    def run_ends_with_the_program(self):
+        # run() returns when the program ends, with what it wrote, though a program
+        # it started still holds its stdout and stderr (as the wineserver and Wine's
+        # helper programs hold those of the Wine program that started them).
+        try:
+            r = run(["sh", "-c", "sleep 20 & echo $!; echo note >&2"], timeout=10)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed("run() did not end with the program: it waited for the program's child")
+        child = r.stdout.strip()
+        if child.isdigit():
+            os.kill(int(child), signal.SIGTERM)
+        check(r.returncode == 0 and child.isdigit() and r.stderr == "note\n",
+              "exit %d, stdout %r, stderr %r" % (r.returncode, r.stdout, r.stderr))
+
     def sample_stored_reference(self):
         r = self.tesselmux("--inspect", SAMPLE)
         check(r.returncode == 0 and r.stderr == "", "exit %d: %s" % (r.returncode, r.stderr))
@@ -417,7 +448,14 @@ class Case:
         self.expect_error(["xvid.avi", "-o", self.out("no_dir/out.mp4")], "cannot write")
         open(self.out("plain_file"), "w").close()
         self.expect_error(["xvid.avi", "-o", self.out("plain_file/out.mp4")], "cannot write")
-        check(self.leftovers() == ["plain_file"], "files left: %s" % self.leftovers())
+        # A directory in the output's place: found at the end, when the finished
+        # file is renamed; the run ends with the error instead of waiting on.
+        os.mkdir(self.out("a_dir.mp4"))
+        try:
+            self.expect_error(["xvid.avi", "-o", self.out("a_dir.mp4")], "cannot write", timeout=60)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed("no end after 60 s with a directory as the output")
+        check(self.leftovers() == ["a_dir.mp4", "plain_file"], "files left: %s" % self.leftovers())
 
     def readme_sample(self):
         # The README's example: the sample the repository ships.
