@@ -99,7 +99,8 @@ public:
         EXPECT_EQ(graph->ConnectDirect(pPin, pRenderer->InputPin(), nullptr), S_OK);
         return pRenderer;
     }
-    void RunToEnd() {
+    // Runs the graph until its end event, which must be expectedCode, then stops it.
+    void RunToEnd(LONG expectedCode = EC_COMPLETE) {
         CComRef<IMediaControl> control;
         CComRef<IMediaEvent> events;
         ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
@@ -107,7 +108,7 @@ public:
         ASSERT_EQ(control->Run(), S_OK);
         LONG code = 0;
         EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
-        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(code, expectedCode);
         EXPECT_EQ(control->Stop(), S_OK);
     }
 
@@ -260,15 +261,7 @@ TEST_F(FileSource, RefusedSampleEndsTheRunWithAnError) {
     CFileSource* pSource = AddSource(path, {0});
     CTestRenderer* pRenderer = Connect(pSource->OutputPin(0), 0);
     pRenderer->SetRefusal(2, VFW_E_BUFFER_OVERFLOW);
-    CComRef<IMediaControl> control;
-    CComRef<IMediaEvent> events;
-    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
-    ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
-    ASSERT_EQ(control->Run(), S_OK);
-    LONG code = 0;
-    EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
-    EXPECT_EQ(code, EC_ERRORABORT);
-    EXPECT_EQ(control->Stop(), S_OK);
+    RunToEnd(EC_ERRORABORT);
     EXPECT_EQ(pRenderer->ReceivedSamples().size(), 3u);
     EXPECT_EQ(pSource->StreamError(), "the multiplexer refused packet 3 of " + path +
                                           " stream 0: the sample is larger than the buffer that should hold it "
