@@ -3,8 +3,8 @@
 // packet sequence and beside two reference loops, all in one run.
 //
 // Each case runs kPairs pairs; a pair times one batch of the multiplexer and one of
-// libavformat (alternating which goes first), then memcpy and the bare framing loop
-// over as many packets. The counters are medians over the pairs:
+// libavformat (alternating which goes first), then memcpy, the bare framing loop and the
+// locked framing loop over as many packets. The counters are medians over the pairs:
 //   ns/packet, bytes/s        the multiplexer: feed protocol + Receive + framing +
 //                             delivery to a null renderer; payload copied by the
 //                             multiplexer only (once in pass-through mode; in queued
@@ -15,6 +15,11 @@
 //   vs_lavf                   multiplexer ns/packet over libavformat's, pair by pair
 //   vs_memcpy                 multiplexer bytes/s over memcpy bytes/s
 //   vs_bare                   multiplexer ns/packet over the bare framing loop's
+//   vs_locked                 multiplexer ns/packet over the locked framing loop's:
+//                             the bare loop with the six uncontended atomic
+//                             read-modify-writes per packet that the sample protocol
+//                             needs in any thread-safe form (two buffer pools' get
+//                             and give-back, the receive lock)
 //   allocs/packet, lavf_allocs/packet   heap allocations per packet (malloc family)
 // Run pinned to one core: taskset -c 2 ./build/native/bench/mux_bench
 #include <benchmark/benchmark.h>
@@ -84,7 +89,7 @@ void BM_Mux(benchmark::State& state, bool bPassThrough) {
     runLavf();
     nMuxAllocations = nLavfAllocations = 0;
 
-    std::vector<double> muxNs, lavfNs, vsLavf, vsMemcpy, vsBare;
+    std::vector<double> muxNs, lavfNs, vsLavf, vsMemcpy, vsBare, vsLocked;
     int iPair = 0;
     for (auto _ : state) {
         double sMux = 0, sLavf = 0;
@@ -97,11 +102,13 @@ void BM_Mux(benchmark::State& state, bool bPassThrough) {
         }
         const double sMemcpy = TimeMemcpy(cbPayload, nPackets);
         const double sBare = TimeBareLoop(cbPayload, nPackets);
+        const double sLocked = TimeLockedLoop(cbPayload, nPackets);
         muxNs.push_back(sMux * 1e9 / static_cast<double>(nPackets));
         lavfNs.push_back(sLavf * 1e9 / static_cast<double>(nPackets));
         vsLavf.push_back(sMux / sLavf);
         vsMemcpy.push_back(sMemcpy / sMux);
         vsBare.push_back(sMux / sBare);
+        vsLocked.push_back(sMux / sLocked);
         ++iPair;
     }
     if (bFailed) {
@@ -117,6 +124,7 @@ void BM_Mux(benchmark::State& state, bool bPassThrough) {
     state.counters["vs_lavf"] = Median(vsLavf);
     state.counters["vs_memcpy"] = Median(vsMemcpy);
     state.counters["vs_bare"] = Median(vsBare);
+    state.counters["vs_locked"] = Median(vsLocked);
     state.counters["allocs/packet"] = static_cast<double>(nMuxAllocations) / nSent;
     state.counters["lavf_allocs/packet"] = static_cast<double>(nLavfAllocations) / nSent;
 }
