@@ -30,6 +30,14 @@ CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
         delete pInput;
         return nullptr;
     }
+    try {
+        // Room to retire every input this engine holds: RemoveInput never allocates.
+        m_Retired.reserve(m_Inputs.size() + m_Retired.size());
+    } catch (...) {
+        m_Inputs.pop_back();
+        delete pInput;
+        return nullptr;
+    }
     InputsChanged();
     return pInput;
 }
@@ -40,11 +48,7 @@ void CMuxEngine::RemoveInput(CEngineInput* pInput) {
     if (it == m_Inputs.end()) return;
     m_Inputs.erase(it);
     InputsChanged();
-    try {
-        m_Retired.push_back(pInput);  // the sample path may still list it
-    } catch (...) {
-        delete pInput;
-    }
+    m_Retired.push_back(pInput);  // within the room AddInput kept; the sample path may still list it
 }
 
 void CMuxEngine::RefreshInputs() {

@@ -45,7 +45,7 @@ public:
     CEngineInput* AddInput(IMuxInputStream* pSource);
     // Takes the input out of the list; it is destroyed with its queued packets once
     // the sample path no longer lists it (its next refresh under the receive lock)
-    // or with the engine, and at once when it cannot be kept until then.
+    // or with the engine. Never allocates: AddInput keeps the room.
     void RemoveInput(CEngineInput* pInput);
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
@@ -162,7 +162,8 @@ private:
     CCritSec m_csReceive;                          // the receive lock
     CMuxStatistics m_Statistics;
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
-    std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock
+    std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock;
+                                                   // its room holds every input of both lists
     // The connected inputs (see RefreshInputs), under the receive lock: linked
     // through the inputs, and as an array when it could be had (m_bListed).
     CEngineInput* m_pConnected = nullptr;
