@@ -20,26 +20,6 @@ double Since(std::chrono::steady_clock::time_point t0) {
 // Packet buffers of the bare loop's ring.
 constexpr size_t kRing = 8;
 
-}  // namespace
-
-double TimeMemcpy(size_t cbPayload, size_t nPackets) {
-    // Source and destination in one block, 2 KiB apart modulo 4 KiB, so that the
-    // copy does not hit the 4 KiB aliasing slow path of some CPUs.
-    static std::vector<uint8_t> block;
-    block.assign(2 * cbPayload + 8192, 0x5A);
-    uint8_t* src = block.data();
-    uint8_t* dst = block.data() + ((cbPayload + 4095) / 4096) * 4096 + 2048;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < nPackets; ++i) {
-        std::memcpy(dst, src, cbPayload);
-        benchmark::DoNotOptimize(dst);
-        benchmark::ClobberMemory();
-    }
-    return Since(t0);
-}
-
-namespace {
-
 // The bare framing loop; lock(frame) runs around each packet's framing.
 template <typename Lock>
 double TimeFraming(size_t cbPayload, size_t nPackets, Lock lock) {
@@ -67,6 +47,22 @@ struct alignas(64) PaddedSpinLock {
 };
 
 }  // namespace
+
+double TimeMemcpy(size_t cbPayload, size_t nPackets) {
+    // Source and destination in one block, 2 KiB apart modulo 4 KiB, so that the
+    // copy does not hit the 4 KiB aliasing slow path of some CPUs.
+    static std::vector<uint8_t> block;
+    block.assign(2 * cbPayload + 8192, 0x5A);
+    uint8_t* src = block.data();
+    uint8_t* dst = block.data() + ((cbPayload + 4095) / 4096) * 4096 + 2048;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < nPackets; ++i) {
+        std::memcpy(dst, src, cbPayload);
+        benchmark::DoNotOptimize(dst);
+        benchmark::ClobberMemory();
+    }
+    return Since(t0);
+}
 
 double TimeBareLoop(size_t cbPayload, size_t nPackets) {
     return TimeFraming(cbPayload, nPackets, [](auto&& frame) { frame(); });
