@@ -30,6 +30,8 @@ function(tm_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${TM_GTEST_MAIN})
+  # Header-only helpers (tempdir.h) for every test program.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   if(WIN32)
     # Cases are listed by running the program in Wine when ctest starts.
     set(labels "wine;${T_LABELS}")

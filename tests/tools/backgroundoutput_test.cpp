@@ -3,11 +3,10 @@
 // half-way stops at once.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 
+#include "tempdir.h"
 #include "tools/backgroundoutput.h"
 
 namespace {
@@ -27,15 +26,11 @@ std::vector<uint8_t> Pattern(size_t cb) {
 class BackgroundOutput : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tm_bgoutput_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/out.bin";
+        ASSERT_TRUE(tmp.Ok());
+        dir = tmp.Dir();
+        path = tmp.Path("out.bin");
     }
-    void TearDown() override {
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
-    }
+    CTempDir tmp{"tm_bgoutput"};
     std::string dir;
     std::string path;
 };

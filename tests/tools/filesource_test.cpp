@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <limits>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "host/host.h"
 #include "platform/strings.h"
+#include "tempdir.h"
 #include "tesselmux/muxguids.h"
 #include "testmedia.h"
 #include "testrenderer.h"
@@ -48,9 +48,7 @@ REFERENCE_TIME LargestLead(const std::vector<Arrival>& arrivals) {
 class FileSource : public ::testing::Test {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/tm_filesource_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_TRUE(tmp.Ok());
         av_log_set_level(AV_LOG_QUIET);  // the payloads are not real frames
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
@@ -61,13 +59,11 @@ public:
         graph.Reset();
         for (CFileSource* pSource : sources) EXPECT_EQ(static_cast<IBaseFilter*>(pSource)->Release(), 0u);
         for (CTestRenderer* pRenderer : renderers) EXPECT_EQ(static_cast<IBaseFilter*>(pRenderer)->Release(), 0u);
-        for (const std::string& path : paths) std::remove(path.c_str());
-        rmdir(dir.c_str());
     }
     std::string MakeFile(const std::string& name, int nVideoFrames, int nAudioFrames) {
-        paths.push_back(dir + "/" + name);
-        WriteTestMp4(paths.back(), nVideoFrames, nAudioFrames);
-        return paths.back();
+        const std::string path = tmp.Path(name);
+        WriteTestMp4(path, nVideoFrames, nAudioFrames);
+        return path;
     }
     // A source in the graph for the given streams of the file at path.
     CFileSource* AddSource(const std::string& path, const std::vector<int>& indexes,
@@ -112,8 +108,7 @@ public:
         EXPECT_EQ(control->Stop(), S_OK);
     }
 
-    std::string dir;
-    std::vector<std::string> paths;
+    CTempDir tmp{"tm_filesource"};
     CComRef<IFilterGraph2> graph;
     std::vector<CFileSource*> sources;
     std::vector<CTestRenderer*> renderers;

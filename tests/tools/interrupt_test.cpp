@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tempdir.h"
 #include "tools/platform/toolplatform.h"
 
 namespace {
@@ -19,47 +20,48 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+bool MakeEmptyFile(const std::string& path) {
+    std::FILE* pFile = std::fopen(path.c_str(), "w");
+    return pFile && std::fclose(pFile) == 0;
+}
+
+// Runs body in a child process that then raises signal; the signal that ended the
+// child, or 0 when it ended otherwise.
+int SignalEndingChild(void (*body)(const std::string&), const std::string& path, int signal) {
+    const pid_t child = fork();
+    if (child < 0) return 0;
+    if (child == 0) {
+        body(path);
+        raise(signal);
+        _exit(0);  // not reached: the signal ends the child
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return 0;
+    return WTERMSIG(status);
+}
+
 TEST(Interrupt, RemovesTheRegisteredFileAndEndsBySignal) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        char pattern[] = "/tmp/tm_interrupt_XXXXXX";
-        const int fd = mkstemp(pattern);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        const std::string path = pattern;
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            RemoveFileOnInterrupt(path);
-            raise(signal);
-            _exit(0);  // not reached: the signal ends the child
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        const CTempDir tmp("tm_interrupt");
+        ASSERT_TRUE(tmp.Ok());
+        const std::string path = tmp.Path("out.mp4.part");
+        ASSERT_TRUE(MakeEmptyFile(path));
+        EXPECT_EQ(SignalEndingChild([](const std::string& p) { RemoveFileOnInterrupt(p); }, path, signal), signal);
         EXPECT_FALSE(Exists(path)) << signal;
-        std::remove(path.c_str());
     }
 }
 
 TEST(Interrupt, AForgottenFileStays) {
-    char pattern[] = "/tmp/tm_interrupt_XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::string path = pattern;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        RemoveFileOnInterrupt(path);
+    const CTempDir tmp("tm_interrupt");
+    ASSERT_TRUE(tmp.Ok());
+    const std::string path = tmp.Path("out.mp4.part");
+    ASSERT_TRUE(MakeEmptyFile(path));
+    auto forget = [](const std::string& p) {
+        RemoveFileOnInterrupt(p);
         ForgetFileOnInterrupt();
-        raise(SIGTERM);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    };
+    EXPECT_EQ(SignalEndingChild(forget, path, SIGTERM), SIGTERM);
     EXPECT_TRUE(Exists(path));
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "stream/muxstreamtypes.h"
+#include "tempdir.h"
 #include "tools/libavlog.h"
 #include "tools/mp4writer.h"
 #include "tools/toolerror.h"
@@ -23,14 +24,9 @@ bool Exists(const std::string& path) {
 class Mp4Writer : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tm_mp4writer_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        output = dir + "/out.mp4";
-    }
-    void TearDown() override {
-        std::remove(output.c_str());
-        rmdir(dir.c_str());
+        ASSERT_TRUE(tmp.Ok());
+        dir = tmp.Dir();
+        output = tmp.Path("out.mp4");
     }
 
     static std::vector<MuxTrack> Tracks() {
@@ -79,6 +75,7 @@ protected:
         }
     }
 
+    CTempDir tmp{"tm_mp4writer"};
     std::string dir;
     std::string output;
 };

@@ -3,12 +3,10 @@
 // stay in step, so the multiplexer's queues stay short however long the inputs.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <sstream>
 
+#include "tempdir.h"
 #include "tesselmux/muxinterfaces.h"
 #include "tesselmux/muxguids.h"
 #include "testmedia.h"
@@ -53,12 +51,11 @@ private:
 };
 
 TEST(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
-    char pattern[] = "/tmp/tm_muxrun_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const CTempDir tmp("tm_muxrun");
+    ASSERT_TRUE(tmp.Ok());
     av_log_set_level(AV_LOG_QUIET);  // the payloads are not real frames
     const int nVideo = 1500, nAudio = 2297;  // one minute each
-    const std::vector<std::string> paths = {dir + "/video.mp4", dir + "/audio.mp4"};
+    const std::vector<std::string> paths = {tmp.Path("video.mp4"), tmp.Path("audio.mp4")};
     WriteTestMp4(paths[0], nVideo, 0);
     WriteTestMp4(paths[1], 0, nAudio);
 
@@ -83,8 +80,6 @@ TEST(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
     // leading input's frames of that lead and one more (4 to 6 audio frames, or 3
     // to 4 video frames); with sources that run freely it is about a thousand.
     EXPECT_LE(meter.nLargest, 8) << "largest queue depth";
-    for (const std::string& path : paths) std::remove(path.c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +18,7 @@
 #include "stream/muxstreamtypes.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
+#include "tempdir.h"
 #include "testsource.h"
 #include "tools/comptr.h"
 #include "tools/libav.h"
@@ -100,10 +100,9 @@ int PacketsIn(const std::string& path) { return static_cast<int>(PacketTimesIn(p
 class Mp4FileWriter : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tm_mp4filewriter_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        output = dir + "/out.mp4";
+        ASSERT_TRUE(tmp.Ok());
+        dir = tmp.Dir();
+        output = tmp.Path("out.mp4");
 
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
@@ -130,8 +129,6 @@ protected:
         graph.Reset();
         EXPECT_EQ(static_cast<IBaseFilter*>(source)->Release(), 0u);
         EXPECT_EQ(static_cast<IBaseFilter*>(writer)->Release(), 0u);
-        for (const std::string& name : Files()) std::remove((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
     }
 
     // One run of the given samples to its end: the event that ended it.
@@ -159,6 +156,7 @@ protected:
         return names;
     }
 
+    CTempDir tmp{"tm_mp4filewriter"};
     std::string dir, output;
     CComRef<IFilterGraph2> graph;
     CComRef<IMediaControl> control;
