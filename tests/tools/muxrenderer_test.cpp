@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "tesselmux/muxguids.h"
+#include "stream/outputmediatype.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
 #include "testsource.h"
@@ -56,13 +57,11 @@ CMediaType OutputType(std::vector<BYTE>* pTable) {
     tracks.SetTrack(1, 0, 25000, 176, 144, 0, nullptr);
     const BYTE config[3] = {0xEA, 0x16, 0x00};
     tracks.SetTrack(2, 8, 44100, 0, 0, 3, config);
-    pTable->resize(tracks.WriteTrackTable(nullptr));
-    tracks.WriteTrackTable(pTable->data());
-    CMediaType mt(&MEDIATYPE_Stream);
-    mt.SetSubtype(&MEDIASUBTYPE_Mpeg4MuxStream);
-    mt.SetFormatType(&FORMAT_Mpeg4MuxTrackTable);
-    mt.SetFormat(pTable->data(), static_cast<ULONG>(pTable->size()));
-    return mt;
+    // The multiplexer's own output type for these tracks.
+    COutputMediaType type;
+    if (FAILED(type.Build(tracks))) return CMediaType();
+    pTable->assign(type.Format(), type.Format() + type.FormatSize());
+    return CMediaType(type.Type());
 }
 
 TestSample Packet(LONG streamId, bool bTimeBlock, DWORD rate, REFERENCE_TIME tStart, std::vector<BYTE> payload) {

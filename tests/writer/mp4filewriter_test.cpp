@@ -14,8 +14,8 @@
 
 #include "host/host.h"
 #include "platform/strings.h"
-#include "tesselmux/muxguids.h"
 #include "stream/muxstreamtypes.h"
+#include "stream/outputmediatype.h"
 #include "stream/packet.h"
 #include "stream/trackregistry.h"
 #include "tempdir.h"
@@ -37,13 +37,11 @@ CMediaType OutputType(std::vector<BYTE>* pTable) {
     tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, sizeof(videoConfig), videoConfig);
     const BYTE audioConfig[3] = {0xEB, 0x89, 0x00};
     tracks.SetTrack(2, MUXSTREAM_MPEG_AUDIO, kAudioRate, 0, 0, sizeof(audioConfig), audioConfig);
-    pTable->resize(tracks.WriteTrackTable(nullptr));
-    tracks.WriteTrackTable(pTable->data());
-    CMediaType mt(&MEDIATYPE_Stream);
-    mt.SetSubtype(&MEDIASUBTYPE_Mpeg4MuxStream);
-    mt.SetFormatType(&FORMAT_Mpeg4MuxTrackTable);
-    mt.SetFormat(pTable->data(), static_cast<ULONG>(pTable->size()));
-    return mt;
+    // The multiplexer's own output type for these tracks.
+    COutputMediaType type;
+    if (FAILED(type.Build(tracks))) return CMediaType();
+    pTable->assign(type.Format(), type.Format() + type.FormatSize());
+    return CMediaType(type.Type());
 }
 
 TestSample Packet(LONG streamId, bool bTimeBlock, LONGLONG timeValue, REFERENCE_TIME tStart, REFERENCE_TIME tLength,
