@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "comapartment.h"
+#include "apartmenttest.h"
 #include "expectedregistration.h"
 #include "filterlists.h"
 #include "platform/strings.h"
 
 namespace {
 
-class Enumeration : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(m_apartment.Result(), S_OK); }
-    ComApartment m_apartment;
-};
+using Enumeration = ApartmentTest<>;
 
 using DeviceEnumerator = Enumeration;
 
@@ -64,11 +60,7 @@ std::string CaseName(const testing::TestParamInfo<MatchCase>& info) { return inf
 // Shown in test names and failures instead of the raw bytes.
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.pName; }
 
-class FilterMapperMatch : public testing::TestWithParam<MatchCase> {
-protected:
-    void SetUp() override { ASSERT_EQ(m_apartment.Result(), S_OK); }
-    ComApartment m_apartment;
-};
+using FilterMapperMatch = ApartmentTest<testing::TestWithParam<MatchCase>>;
 
 TEST_P(FilterMapperMatch, FindsTheFilterOnlyWhereItsPinsAndMeritFit) {
     const MatchCase& c = GetParam();

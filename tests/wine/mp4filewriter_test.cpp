@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comapartment.h"
+#include "apartmenttest.h"
 #include "comref.h"
 #include "filterlists.h"
 #include "mapperfilterdata.h"
@@ -22,11 +22,7 @@ namespace {
 const WCHAR kWriterName[] = L"tesselmux MP4 File Writer";
 const DWORD kMeritDoNotUse = 0x00200000;
 
-class Mp4WriterTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(m_apartment.Result(), S_OK); }
-    ComApartment m_apartment;
-};
+using Mp4WriterTest = ApartmentTest<>;
 
 using Mp4WriterRegistered = Mp4WriterTest;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "comapartment.h"
+#include "apartmenttest.h"
 #include "comref.h"
 #include "filterlists.h"
 #include "platform/registry.h"
@@ -13,11 +13,7 @@
 
 namespace {
 
-class Mp4WriterUnregistered : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(m_apartment.Result(), S_OK); }
-    ComApartment m_apartment;
-};
+using Mp4WriterUnregistered = ApartmentTest<>;
 
 TEST_F(Mp4WriterUnregistered, GoneFromTheCategoryAndFromCom) {
     EXPECT_FALSE(RegistryKeyExists(L"CLSID\\" + GuidToString(CLSID_TesselmuxMp4FileWriter)));

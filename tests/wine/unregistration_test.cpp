@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "comapartment.h"
+#include "apartmenttest.h"
 #include "comref.h"
 #include "expectedregistration.h"
 #include "filterlists.h"
@@ -14,11 +14,7 @@
 
 namespace {
 
-class Unregistered : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(m_apartment.Result(), S_OK); }
-    ComApartment m_apartment;
-};
+using Unregistered = ApartmentTest<>;
 
 TEST_F(Unregistered, ServerKeyIsGone) {
     EXPECT_FALSE(RegistryKeyExists(L"CLSID\\" + GuidToString(CLSID_Mpeg4Mux)));
