@@ -1,15 +1,21 @@
 // Keeping libav's last error message.
 #include "tools/libavlog.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 #include "tools/libav.h"
 
 namespace {
 
 // Per thread: a message belongs to the call that logged it, and the streaming
-// threads' demuxers must not lend their messages to the writer.
-thread_local std::string t_lastError;
+// threads' demuxers must not lend their messages to the writer. A plain array, not
+// a std::string: a thread_local with a destructor keeps the module loaded for each
+// thread that touched it until that thread ends (in the MP4 writer module, the
+// graph's threads), and a module still held so at process exit can hang in its
+// unload there.
+thread_local char t_lastError[1024];
 
 void KeepMessage(void* pContext, int level, const char* pFormat, va_list args) {
     if (level > AV_LOG_ERROR) return;
@@ -24,7 +30,9 @@ void KeepMessage(void* pContext, int level, const char* pFormat, va_list args) {
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     if (text.empty()) return;
-    t_lastError = text;
+    const size_t n = std::min(text.size(), sizeof(t_lastError) - 1);
+    std::memcpy(t_lastError, text.data(), n);
+    t_lastError[n] = '\0';
 }
 
 }  // namespace
@@ -32,8 +40,8 @@ void KeepMessage(void* pContext, int level, const char* pFormat, va_list args) {
 void KeepLibavErrors() { av_log_set_callback(KeepMessage); }
 
 std::string TakeLibavError() {
-    std::string text;
-    text.swap(t_lastError);
+    std::string text(t_lastError);
+    t_lastError[0] = '\0';
     return text;
 }
 

@@ -1,7 +1,8 @@
 // tesselmp4.ax registered with regsvr32: the MP4 File Writer in the default
 // DirectShow category at MERIT_DO_NOT_USE (so that intelligent connection never
 // picks it), and the filter object through COM: one input pin, a renderer,
-// IFileSinkFilter, and no run without a file name.
+// IFileSinkFilter, and no run without a file name; a thread that sent it samples
+// does not keep the module loaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,11 +10,16 @@
 
 #include "apartmenttest.h"
 #include "comref.h"
+#include "feedsource.h"
 #include "filterlists.h"
 #include "mapperfilterdata.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "registryvalues.h"
+#include "stream/muxstreamtypes.h"
+#include "stream/outputmediatype.h"
+#include "stream/packet.h"
+#include "stream/trackregistry.h"
 #include "tesselmux/muxguids.h"
 #include "writer/writerguids.h"
 
@@ -107,6 +113,89 @@ TEST_F(Mp4WriterRegistered, FilterHasOneInputIsARendererAndNamesItsFile) {
     EXPECT_EQ(filter->Pause(), S_OK);
     EXPECT_EQ(sink->SetFileName(L"C:\\out\\third.mp4", nullptr), VFW_E_WRONG_STATE);
     EXPECT_EQ(filter->Stop(), S_OK);
+}
+
+// A thread that stays alive after it sent the writer a sample, as a graph's
+// streaming threads may: it sends one sample, reports, and waits to be let go.
+struct SendingThread {
+    CFeedSource* pFeed;
+    std::vector<BYTE> packet;
+    HRESULT hrSent = E_PENDING;
+    HANDLE hSent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hLetGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hThread = nullptr;
+
+    static DWORD WINAPI Main(void* p) {
+        SendingThread* pThis = static_cast<SendingThread*>(p);
+        FeedSample sample;
+        sample.bytes = pThis->packet;
+        sample.tStop = 400000;
+        sample.bSyncPoint = true;
+        pThis->hrSent = pThis->pFeed->Send(sample);
+        SetEvent(pThis->hSent);
+        WaitForSingleObject(pThis->hLetGo, INFINITE);
+        return 0;
+    }
+    ~SendingThread() {
+        SetEvent(hLetGo);
+        if (hThread) WaitForSingleObject(hThread, INFINITE), CloseHandle(hThread);
+        CloseHandle(hSent);
+        CloseHandle(hLetGo);
+    }
+};
+
+// Once the writer is gone, COM unloads the module although a thread that sent it
+// a sample still lives: the module keeps nothing of its own for such a thread (a
+// module that stayed loaded for them would be unloaded only at process exit).
+TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
+    ComRef<IBaseFilter> writer;
+    ASSERT_EQ(CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               writer.OutVoid()),
+              S_OK);
+    ASSERT_NE(GetModuleHandleW(L"tesselmp4.ax"), nullptr);
+    ComRef<IFileSinkFilter> sink;
+    ASSERT_EQ(writer->QueryInterface(IID_IFileSinkFilter, sink.OutVoid()), S_OK);
+    WCHAR folder[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    ASSERT_EQ(sink->SetFileName((std::wstring(folder) + L"tesselmp4_thread_test.mp4").c_str(), nullptr), S_OK);
+
+    // The multiplexer's output type for one MPEG-4 video track, and its first frame.
+    CTrackRegistry tracks;
+    const BYTE config[5] = {0x00, 0x00, 0x01, 0xB0, 0x01};
+    tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, sizeof(config), config);
+    COutputMediaType type;
+    ASSERT_EQ(type.Build(tracks), S_OK);
+    const BYTE frame[5] = {0x00, 0x00, 0x01, 0xB6, 0x00};
+    SendingThread sender;
+    sender.packet.resize(PacketLength(sizeof(frame), false));
+    size_t cb = 0;
+    ASSERT_EQ(WritePacket(sender.packet.data(), sender.packet.size(), 1, false, 0, frame, sizeof(frame), &cb), S_OK);
+
+    CFeedSource* pFeed = new CFeedSource(type.Type());
+    static_cast<IBaseFilter*>(pFeed)->AddRef();
+    sender.pFeed = pFeed;
+    ComRef<IPin> input;
+    ASSERT_EQ(writer->FindPin(L"Input", input.Out()), S_OK);
+    ASSERT_EQ(pFeed->OutputPin()->Connect(input.Get(), &type.Type()), S_OK);
+    ASSERT_EQ(writer->Pause(), S_OK);
+    ASSERT_EQ(static_cast<IBaseFilter*>(pFeed)->Pause(), S_OK);
+    sender.hThread = CreateThread(nullptr, 0, SendingThread::Main, &sender, 0, nullptr);
+    ASSERT_NE(sender.hThread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(sender.hSent, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(sender.hrSent, S_OK);
+
+    // Stopped before its end: the run is abandoned and leaves no file.
+    EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Stop(), S_OK);
+    EXPECT_EQ(writer->Stop(), S_OK);
+    EXPECT_EQ(pFeed->OutputPin()->Disconnect(), S_OK);
+    EXPECT_EQ(input->Disconnect(), S_OK);
+    input.Reset();
+    sink.Reset();
+    EXPECT_EQ(writer.Reset(), 0u);
+    CoFreeUnusedLibrariesEx(0, 0);
+    EXPECT_EQ(GetModuleHandleW(L"tesselmp4.ax"), nullptr) << "the module stayed loaded for the sending thread";
+    SetEvent(sender.hLetGo);
+    EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Release(), 0u);
 }
 
 }  // namespace
