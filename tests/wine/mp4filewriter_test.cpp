@@ -118,7 +118,7 @@ TEST_F(Mp4WriterRegistered, FilterHasOneInputIsARendererAndNamesItsFile) {
 // A thread that stays alive after it sent the writer a sample, as a graph's
 // streaming threads may: it sends one sample, reports, and waits to be let go.
 struct SendingThread {
-    CFeedSource* pFeed;
+    CFeedSource* pFeed = nullptr;
     std::vector<BYTE> packet;
     HRESULT hrSent = E_PENDING;
     HANDLE hSent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -184,7 +184,7 @@ TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
     ASSERT_EQ(WaitForSingleObject(sender.hSent, 30000), WAIT_OBJECT_0);
     EXPECT_EQ(sender.hrSent, S_OK);
 
-    // Stopped before its end: the run is abandoned and leaves no file.
+    // Stopped before the stream's end: the run is abandoned.
     EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Stop(), S_OK);
     EXPECT_EQ(writer->Stop(), S_OK);
     EXPECT_EQ(pFeed->OutputPin()->Disconnect(), S_OK);
