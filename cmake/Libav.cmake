@@ -1,9 +1,9 @@
-# tm_libav: libavformat, libavcodec and libavutil for the tool and the MP4 writer.
+# tm_ffmpeg: FFmpeg's libavformat, libavcodec and libavutil, for src/libav and what builds on it.
 # Natively the system's libraries (pkg-config); in the windows build the static
 # libraries cross-compiled from Debian's FFmpeg source package by
 # scripts/build-ffmpeg-windows, which is run here the first time (and again when
 # its version or configuration changed; it does nothing otherwise).
-if(TARGET tm_libav)
+if(TARGET tm_ffmpeg)
   return()
 endif()
 if(WIN32)
@@ -15,14 +15,14 @@ if(WIN32)
     message(FATAL_ERROR "FFmpeg for windows could not be built (scripts/build-ffmpeg-windows)")
   endif()
   set(prefix ${TM_LIBAV_WINDOWS_DIR}/prefix)
-  add_library(tm_libav INTERFACE IMPORTED GLOBAL)
+  add_library(tm_ffmpeg INTERFACE IMPORTED GLOBAL)
   # Static libraries in link order, then the system libraries they use.
-  target_include_directories(tm_libav INTERFACE ${prefix}/include)
-  target_link_libraries(tm_libav INTERFACE ${prefix}/lib/libavformat.a ${prefix}/lib/libavcodec.a
+  target_include_directories(tm_ffmpeg INTERFACE ${prefix}/include)
+  target_link_libraries(tm_ffmpeg INTERFACE ${prefix}/lib/libavformat.a ${prefix}/lib/libavcodec.a
                         ${prefix}/lib/libavutil.a bcrypt user32 ole32 atomic)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil)
-  add_library(tm_libav INTERFACE IMPORTED GLOBAL)
-  target_link_libraries(tm_libav INTERFACE PkgConfig::LIBAV)
+  add_library(tm_ffmpeg INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(tm_ffmpeg INTERFACE PkgConfig::LIBAV)
 endif()

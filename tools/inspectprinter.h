@@ -11,7 +11,7 @@
 
 #include <ostream>
 
-#include "tools/packetsink.h"
+#include "mp4/packetsink.h"
 
 class CInspectPrinter : public CPacketSink {
 public:

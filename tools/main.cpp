@@ -5,22 +5,23 @@
 #include <iostream>
 #include <memory>
 
+#include "libav/libav.h"
+#include "libav/libavlog.h"
+#include "mp4/mp4writer.h"
+#include "source/streamselect.h"
 #include "tools/inspectprinter.h"
-#include "tools/libav.h"
-#include "tools/libavlog.h"
 #include "tools/mediatags.h"
-#include "tools/mp4writer.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
 #include "tools/options.h"
-#include "tools/platform/toolplatform.h"
-#include "tools/streamselect.h"
+#include "tools/platform/console.h"
 #include "tools/toolerror.h"
 
 namespace {
 
 // The MP4 writer for the streams, with their tags; its temporary file is removed
-// when the tool is interrupted. In pass-through mode it orders the packets itself.
+// when the tool is interrupted. The multiplexer's pass-through mode does not order
+// the packets by time: the writer then does.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
                                         bool bPassThrough) {
     MetadataTags fileTags;
@@ -29,7 +30,7 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     auto pWriter = std::make_unique<CMp4Writer>(output);
     RemoveFileOnInterrupt(pWriter->TemporaryPath());
     pWriter->SetTags(fileTags, streamTags);
-    pWriter->SetInterleaved(bPassThrough);
+    pWriter->SetOrderByDecodeTime(bPassThrough);
     return pWriter;
 }
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "tools/metadatatags.h"
-#include "tools/streamselect.h"
+#include "mp4/metadatatags.h"
+#include "source/streamselect.h"
 
 // The tags of a libav dictionary, in its order.
 MetadataTags TagsOf(const AVDictionary* pDictionary);

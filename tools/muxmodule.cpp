@@ -1,9 +1,9 @@
 // What both platforms share of the multiplexer's module: its version label.
 #include "tools/muxmodule.h"
 
+#include "platform/comref.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
-#include "tools/comptr.h"
 
 HRESULT GetMultiplexerVersion(IBaseFilter* pMux, std::string* pLabel) {
     CComRef<IMpeg4MuxVersion> version;

@@ -5,56 +5,38 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/pinsearch.h"
+#include "libav/holders.h"
+#include "platform/hresulttext.h"
 #include "platform/strings.h"
+#include "render/muxrenderer.h"
+#include "source/filesource.h"
+#include "source/leadgate.h"
+#include "source/mediafile.h"
+#include "source/mpeg4config.h"
+#include "source/sourcemediatype.h"
 #include "stream/packet.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
-#include "tools/hresulttext.h"
-#include "tools/mediafile.h"
-#include "tools/mpeg4config.h"
 #include "tools/muxmodule.h"
-#include "tools/filesource.h"
-#include "tools/leadgate.h"
-#include "tools/muxrenderer.h"
-#include "tools/sourcemediatype.h"
 #include "tools/toolerror.h"
 
 namespace {
 
 const LONG kProgressIntervalMs = 100;
 
-// The first pin of pFilter in direction dir that is not connected (any pin of that
-// direction when bFreeOnly is false); null when there is none.
-CComRef<IPin> FindPin(IBaseFilter* pFilter, PIN_DIRECTION dir, bool bFreeOnly) {
-    CComRef<IPin> found;
-    CComRef<IEnumPins> pins;
-    if (FAILED(pFilter->EnumPins(pins.Out()))) return found;
-    CComRef<IPin> pin;
-    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
-        PIN_DIRECTION pinDir;
-        CComRef<IPin> peer;
-        const bool bFree = FAILED(pin->ConnectedTo(peer.Out())) || !peer;
-        if (SUCCEEDED(pin->QueryDirection(&pinDir)) && pinDir == dir && (bFree || !bFreeOnly)) {
-            found = std::move(pin);
-            break;
-        }
-    }
-    return found;
-}
-
 // The first packet of stream index of the file at path (opened anew, so that the
 // source's demuxer stays at its start); empty when there is none.
 std::vector<BYTE> FirstPacketOf(const std::string& path, int index) {
     CMediaFile file(path);
     std::vector<BYTE> bytes;
-    AVPacket* pPacket = av_packet_alloc();
-    while (pPacket && file.ReadPacket(pPacket) >= 0) {
+    const AVPacketHolder pPacket = NewPacket();
+    while (pPacket && file.ReadPacket(pPacket.get()) >= 0) {
         const bool bFound = pPacket->stream_index == index;
         if (bFound) bytes.assign(pPacket->data, pPacket->data + pPacket->size);
-        av_packet_unref(pPacket);
+        av_packet_unref(pPacket.get());
         if (bFound) break;
     }
-    av_packet_free(&pPacket);
     return bytes;
 }
 
@@ -92,8 +74,8 @@ CMuxRun::~CMuxRun() {
         control.Reset();
         m_pGraph.Reset();
     }
-    for (CFileSource* pSource : m_Sources) static_cast<IBaseFilter*>(pSource)->Release();
-    if (m_pRenderer) static_cast<IBaseFilter*>(m_pRenderer)->Release();
+    m_Sources.clear();
+    m_pRenderer.Reset();
 }
 
 void CMuxRun::AddFilter(IBaseFilter* pFilter, const std::wstring& name) {
@@ -125,13 +107,12 @@ void CMuxRun::AddSource(SelectedInput input) {
             throw ToolError("cannot describe " + path + " stream " + std::to_string(index) + ": " + HResultText(hr));
         streams.push_back(std::move(stream));
     }
-    CFileSource* pSource = new CFileSource(std::move(input.pFile), streams, m_pGate);
-    static_cast<IBaseFilter*>(pSource)->AddRef();
-    m_Sources.push_back(pSource);
+    m_Sources.push_back(HoldReference(new CFileSource(std::move(input.pFile), streams, m_pGate)));
+    CFileSource* pSource = m_Sources.back().Get();
     AddFilter(pSource, FormatNumberedName(L"source ", static_cast<long>(m_Sources.size())));
     for (int n = 0; n < pSource->GetPinCount(); ++n) {
         const std::string name = path + " stream " + std::to_string(streams[n].index);
-        CComRef<IPin> input = FindPin(m_pMux.Get(), PINDIR_INPUT, true);
+        CComRef<IPin> input = FindFirstPin(m_pMux.Get(), PINDIR_INPUT, PinChoice::Unconnected);
         if (!input) throw ToolError("the multiplexer has no free input for " + name);
         const HRESULT hr = m_pGraph->ConnectDirect(pSource->OutputPin(n), input.Get(), nullptr);
         if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
@@ -139,18 +120,17 @@ void CMuxRun::AddSource(SelectedInput input) {
 }
 
 void CMuxRun::AddRenderer(CPacketSink* pSink) {
-    m_pRenderer = new CMuxRenderer(pSink);
+    m_pRenderer = HoldReference(new CMuxRenderer(pSink));
     // The largest packet: the largest sample of a source pin with the packet head
     // and the time block.
     LONG cbLargest = 0;
-    for (CFileSource* pSource : m_Sources) {
+    for (const CComRef<CFileSource>& pSource : m_Sources) {
         for (int n = 0; n < pSource->GetPinCount(); ++n)
             cbLargest = std::max(cbLargest, pSource->OutputPin(n)->LargestSampleSize());
     }
     m_pRenderer->SetLargestPacket(cbLargest + static_cast<LONG>(MUX_PACKET_HEAD_SIZE + MUX_TIME_BLOCK_SIZE));
-    static_cast<IBaseFilter*>(m_pRenderer)->AddRef();
-    AddFilter(m_pRenderer, L"renderer");
-    CComRef<IPin> output = FindPin(m_pMux.Get(), PINDIR_OUTPUT, false);
+    AddFilter(m_pRenderer.Get(), L"renderer");
+    CComRef<IPin> output = FindFirstPin(m_pMux.Get(), PINDIR_OUTPUT, PinChoice::Any);
     if (!output) throw ToolError("the multiplexer has no output pin");
     const HRESULT hr = m_pGraph->ConnectDirect(output.Get(), m_pRenderer->InputPin(), nullptr);
     if (FAILED(hr)) throw ToolError("cannot connect the multiplexer's output: " + HResultText(hr));
@@ -194,7 +174,7 @@ void CMuxRun::UpdateProgress(CProgressBar* pProgress, bool bComplete) {
 }
 
 std::string CMuxRun::RecordedError() const {
-    for (CFileSource* pSource : m_Sources) {
+    for (const CComRef<CFileSource>& pSource : m_Sources) {
         const std::string error = pSource->StreamError();
         if (!error.empty()) return error;
     }

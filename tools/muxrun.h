@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/comref.h"
 #include "platform/platform.h"
-#include "tools/comptr.h"
+#include "source/streamselect.h"
 #include "tools/progressbar.h"
-#include "tools/streamselect.h"
 
 class CFileSource;
 class CLeadGate;
@@ -53,6 +53,6 @@ private:
     CComRef<IFilterGraph2> m_pGraph;
     CComRef<IBaseFilter> m_pMux;
     std::shared_ptr<CLeadGate> m_pGate;
-    std::vector<CFileSource*> m_Sources;    // one reference each
-    CMuxRenderer* m_pRenderer = nullptr;    // one reference
+    std::vector<CComRef<CFileSource>> m_Sources;
+    CComRef<CMuxRenderer> m_pRenderer;
 };

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tools/platform/toolplatform.h"
+#include "tools/platform/console.h"
 
 namespace {
 

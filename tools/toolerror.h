@@ -1,6 +1,6 @@
-// ToolError: the one kind of failure the tool reports to its user. Its message is
-// the whole error line, without the program name. Thrown inside the tool only;
-// never across a COM interface.
+// ToolError: a failure of the tool's own steps (its options, building and running
+// the graph). Its message is the whole error line, without the program name. The
+// libraries' MediaError reaches the user the same way (main prints either).
 #pragma once
 
 #include <stdexcept>

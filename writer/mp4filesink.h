@@ -7,19 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "tools/mp4writer.h"
-#include "tools/packetsink.h"
+#include "mp4/mp4writer.h"
+#include "mp4/packetsink.h"
 
 class CMp4FileSink : public CPacketSink {
 public:
     // The UTF-8 path the next run writes; empty when none was set.
     void SetPath(const std::string& path) { m_strPath = path; }
     const std::string& Path() const { return m_strPath; }
-    // Whether the next run's packets go through libavformat's interleaving queue
-    // (CMp4Writer::SetInterleaved): for packets that may come out of decode order.
-    void SetInterleaved(bool bInterleaved) { m_bInterleaved = bInterleaved; }
+    // Whether the next run's writer orders the packets by decode time itself
+    // (CMp4Writer::SetOrderByDecodeTime): for packets that may come out of that order.
+    void SetOrderByDecodeTime(bool bOrder) { m_bOrderByDecodeTime = bOrder; }
 
-    // Creates the writer for the path (throws ToolError when the file cannot be
+    // Creates the writer for the path (throws MediaError when the file cannot be
     // written or no path was set), then begins it.
     void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
     void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
@@ -30,6 +30,6 @@ public:
 
 private:
     std::string m_strPath;
-    bool m_bInterleaved = true;
+    bool m_bOrderByDecodeTime = true;
     std::unique_ptr<CMp4Writer> m_pWriter;
 };

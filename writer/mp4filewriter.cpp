@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "libav/libav.h"
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
-#include "tools/libav.h"
 #include "writer/registration.h"
 #include "writer/writerguids.h"
 
@@ -98,7 +98,7 @@ STDMETHODIMP CMp4FileWriter::Pause() {
         // No sample arrives while stopped: the sink is not in use. The upstream
         // multiplexer's mode is read as the run starts.
         m_Sink.SetPath(Narrow(name));
-        m_Sink.SetInterleaved(UpstreamMayReorder(InputPin()->GetConnected()));
+        m_Sink.SetOrderByDecodeTime(UpstreamMayReorder(InputPin()->GetConnected()));
     }
     return CMuxRenderer::Pause();
 }

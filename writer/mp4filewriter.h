@@ -7,7 +7,7 @@
 // to the graph as EC_ERRORABORT and leaves no file; so does a stop before the end.
 #pragma once
 
-#include "tools/muxrenderer.h"
+#include "render/muxrenderer.h"
 #include "writer/mp4filesink.h"
 
 class CMp4FileWriter : public CMuxRenderer, public IFileSinkFilter {

@@ -6,9 +6,9 @@
 
 #include "input/formatblock.h"
 #include "input/inputformat.h"
-#include "input/mpegaudioheader.h"
-#include "tesselmux/muxguids.h"
+#include "stream/mpegaudioheader.h"
 #include "stream/muxstreamtypes.h"
+#include "tesselmux/muxguids.h"
 
 namespace {
 

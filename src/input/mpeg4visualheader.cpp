@@ -1,7 +1,7 @@
 // The synthesised MPEG-4 Visual header, written field by field through CBitWriter.
 #include "input/mpeg4visualheader.h"
 
-#include "input/mpegaudioheader.h"
+#include "stream/mpegaudioheader.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The renderer's calls into the MP4 writer, one sample at a time.
 #include "mp4writerdrive.h"
 
-#include "tools/libav.h"
-#include "tools/mp4writer.h"
+#include "libav/libav.h"
+#include "libav/mediaerror.h"
+#include "mp4/mp4writer.h"
+#include "stream/compositionoffset.h"
 #include "stream/packetreader.h"
-#include "tools/presentationtime.h"
-#include "tools/toolerror.h"
 #include "stream/tracktablereader.h"
 
 bool DriveMp4Writer(const std::string& path, const std::vector<BYTE>& block, const std::vector<DrivenSample>& samples) {
@@ -33,7 +33,7 @@ bool DriveMp4Writer(const std::string& path, const std::vector<BYTE>& block, con
         }
         writer.End();
         return true;
-    } catch (const ToolError&) {
+    } catch (const MediaError&) {
         return false;
     }
 }

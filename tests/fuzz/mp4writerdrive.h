@@ -2,7 +2,7 @@
 // fuzz target: the track table block parsed, the writer begun with its tracks,
 // each packet split with its track and written with its sample's times (the
 // presentation time from the media time's offset, as the renderer takes it), then the
-// file ended. Failures the tool reports (ToolError) end the drive; anything else
+// file ended. Failures the tool reports (MediaError) end the drive; anything else
 // (a crash, a sanitizer report) is a finding.
 #pragma once
 

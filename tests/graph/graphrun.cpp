@@ -1,6 +1,8 @@
 // Whole-run helpers over the platform's COM interfaces only.
 #include "graphrun.h"
 
+#include "base/pinsearch.h"
+
 GraphRun::GraphRun() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
@@ -46,30 +48,8 @@ HRESULT GraphRun::Stop() {
     return hr;
 }
 
-namespace {
-IPin* FindPin(IBaseFilter* pFilter, PIN_DIRECTION want, bool bFreeOnly) {
-    IEnumPins* pEnum = nullptr;
-    if (FAILED(pFilter->EnumPins(&pEnum))) return nullptr;
-    IPin* pFound = nullptr;
-    IPin* pPin = nullptr;
-    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        IPin* pPeer = nullptr;
-        bool bFree = true;
-        if (SUCCEEDED(pPin->ConnectedTo(&pPeer)) && pPeer) {
-            bFree = false;
-            pPeer->Release();
-        }
-        if (SUCCEEDED(pPin->QueryDirection(&dir)) && dir == want && (bFree || !bFreeOnly)) {
-            pFound = pPin;
-        } else {
-            pPin->Release();
-        }
-    }
-    pEnum->Release();
-    return pFound;
-}
-}  // namespace
 
-IPin* FirstFreeInput(IBaseFilter* pFilter) { return FindPin(pFilter, PINDIR_INPUT, true); }
-IPin* OutputPinOf(IBaseFilter* pFilter) { return FindPin(pFilter, PINDIR_OUTPUT, false); }
+IPin* FirstFreeInput(IBaseFilter* pFilter) {
+    return FindFirstPin(pFilter, PINDIR_INPUT, PinChoice::Unconnected).Detach();
+}
+IPin* OutputPinOf(IBaseFilter* pFilter) { return FindFirstPin(pFilter, PINDIR_OUTPUT, PinChoice::Any).Detach(); }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "tempdir.h"
-#include "tools/platform/toolplatform.h"
+#include "tools/platform/console.h"
 
 namespace {
 

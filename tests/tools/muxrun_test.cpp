@@ -6,15 +6,15 @@
 #include <atomic>
 #include <sstream>
 
+#include "mp4/packetsink.h"
+#include "platform/comref.h"
+#include "source/leadgate.h"
 #include "tempdir.h"
-#include "tesselmux/muxinterfaces.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 #include "testmedia.h"
-#include "tools/comptr.h"
-#include "tools/leadgate.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
-#include "tools/packetsink.h"
 
 namespace {
 

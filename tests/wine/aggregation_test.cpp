@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "comapartment.h"
-#include "comref.h"
-#include "tesselmux/muxinterfaces.h"
 #include "modulefile.h"
+#include "platform/comref.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST_F(MuxAggregation, InnerUnknownIsNotTheOuter) {
 }
 
 TEST_F(MuxAggregation, InterfacesDelegateToTheOuterUnknown) {
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     ASSERT_EQ(m_outer.m_pInner->QueryInterface(IID_IBaseFilter, filter.OutVoid()), S_OK);
     EXPECT_EQ(m_outer.m_cRef, 2) << "the interface's reference is the outer object's";
     EXPECT_EQ(filter->AddRef(), 3u);
@@ -87,7 +87,7 @@ TEST_F(MuxAggregation, InterfacesDelegateToTheOuterUnknown) {
     EXPECT_EQ(m_outer.m_cRef, 3);
     pIdentity->Release();
     // Another interface through the inner interface goes round the outer object.
-    ComRef<IMpeg4MuxVersion> version;
+    CComRef<IMpeg4MuxVersion> version;
     ASSERT_EQ(filter->QueryInterface(IID_IMpeg4MuxVersion, version.OutVoid()), S_OK);
     EXPECT_EQ(m_outer.m_cRef, 3);
     char label[16] = {};
@@ -99,9 +99,9 @@ TEST_F(MuxAggregation, InterfacesDelegateToTheOuterUnknown) {
 }
 
 TEST_F(MuxAggregation, PinsNameTheAggregatedFilter) {
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     ASSERT_EQ(m_outer.m_pInner->QueryInterface(IID_IBaseFilter, filter.OutVoid()), S_OK);
-    ComRef<IPin> pin;
+    CComRef<IPin> pin;
     ASSERT_EQ(filter->FindPin(L"Input1", pin.Out()), S_OK);
     PIN_INFO info = {};
     ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);

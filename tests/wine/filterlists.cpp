@@ -1,7 +1,7 @@
 // Listing filters through the system device enumerator and the filter mapper.
 #include "filterlists.h"
 
-#include "comref.h"
+#include "platform/comref.h"
 #include "platform/strings.h"
 
 namespace {
@@ -33,7 +33,7 @@ bool HasBagValue(IPropertyBag* pBag, const WCHAR* name) {
 }  // namespace
 
 HRESULT ReadListedFilter(IMoniker* pMoniker, ListedFilter* pFilter) {
-    ComRef<IPropertyBag> bag;
+    CComRef<IPropertyBag> bag;
     HRESULT hr = pMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.OutVoid());
     if (FAILED(hr)) return hr;
     ListedFilter filter;
@@ -50,7 +50,7 @@ HRESULT CollectListedFilters(IEnumMoniker* pEnum, std::vector<ListedFilter>* pFi
     pFilters->clear();
     if (!pEnum) return S_OK;
     for (;;) {
-        ComRef<IMoniker> moniker;
+        CComRef<IMoniker> moniker;
         ULONG cFetched = 0;
         HRESULT hr = pEnum->Next(1, moniker.Out(), &cFetched);
         if (FAILED(hr)) return hr;
@@ -64,11 +64,11 @@ HRESULT CollectListedFilters(IEnumMoniker* pEnum, std::vector<ListedFilter>* pFi
 
 HRESULT ListCategory(REFCLSID category, std::vector<ListedFilter>* pFilters) {
     pFilters->clear();
-    ComRef<ICreateDevEnum> devEnum;
+    CComRef<ICreateDevEnum> devEnum;
     HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                   devEnum.OutVoid());
     if (FAILED(hr)) return hr;
-    ComRef<IEnumMoniker> monikers;
+    CComRef<IEnumMoniker> monikers;
     HRESULT hrEnum = devEnum->CreateClassEnumerator(category, monikers.Out(), 0);
     if (FAILED(hrEnum)) return hrEnum;
     hr = CollectListedFilters(monikers.Get(), pFilters);
@@ -78,14 +78,14 @@ HRESULT ListCategory(REFCLSID category, std::vector<ListedFilter>* pFilters) {
 HRESULT MatchFilters(DWORD dwMerit, const TypePair* pInput, const TypePair* pOutput,
                      std::vector<ListedFilter>* pFilters) {
     pFilters->clear();
-    ComRef<IFilterMapper2> mapper;
+    CComRef<IFilterMapper2> mapper;
     HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                   mapper.OutVoid());
     if (FAILED(hr)) return hr;
     // The mapper takes each pair as two consecutive GUIDs: major type, subtype.
     const GUID input[2] = {pInput ? pInput->major : GUID_NULL, pInput ? pInput->minor : GUID_NULL};
     const GUID output[2] = {pOutput ? pOutput->major : GUID_NULL, pOutput ? pOutput->minor : GUID_NULL};
-    ComRef<IEnumMoniker> monikers;
+    CComRef<IEnumMoniker> monikers;
     hr = mapper->EnumMatchingFilters(monikers.Out(), 0, FALSE, dwMerit, pInput != nullptr, pInput ? 1 : 0, input,
                                      nullptr, nullptr, FALSE, pOutput != nullptr, pOutput ? 1 : 0, output, nullptr,
                                      nullptr);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "apartmenttest.h"
-#include "comref.h"
 #include "feedsource.h"
 #include "filterlists.h"
 #include "mapperfilterdata.h"
+#include "platform/comref.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "registryvalues.h"
@@ -67,7 +67,7 @@ TEST_F(Mp4WriterRegistered, MapperFindsItOnlyAtTheMeritIntelligentConnectionDoes
 }
 
 TEST_F(Mp4WriterRegistered, FilterHasOneInputIsARendererAndNamesItsFile) {
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     ASSERT_EQ(CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                filter.OutVoid()),
               S_OK);
@@ -75,9 +75,9 @@ TEST_F(Mp4WriterRegistered, FilterHasOneInputIsARendererAndNamesItsFile) {
     EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
     EXPECT_TRUE(IsEqualGUID(clsid, CLSID_TesselmuxMp4FileWriter));
 
-    ComRef<IEnumPins> pins;
+    CComRef<IEnumPins> pins;
     ASSERT_EQ(filter->EnumPins(pins.Out()), S_OK);
-    ComRef<IPin> pin, extra;
+    CComRef<IPin> pin, extra;
     ASSERT_EQ(pins->Next(1, pin.Out(), nullptr), S_OK);
     EXPECT_EQ(pins->Next(1, extra.Out(), nullptr), S_FALSE);
     PIN_INFO info = {};
@@ -86,11 +86,11 @@ TEST_F(Mp4WriterRegistered, FilterHasOneInputIsARendererAndNamesItsFile) {
     EXPECT_EQ(std::wstring(info.achName), L"Input");
     EXPECT_EQ(info.dir, PINDIR_INPUT);
 
-    ComRef<IAMFilterMiscFlags> flags;
+    CComRef<IAMFilterMiscFlags> flags;
     ASSERT_EQ(filter->QueryInterface(IID_IAMFilterMiscFlags, flags.OutVoid()), S_OK);
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
 
-    ComRef<IFileSinkFilter> sink;
+    CComRef<IFileSinkFilter> sink;
     ASSERT_EQ(filter->QueryInterface(IID_IFileSinkFilter, sink.OutVoid()), S_OK);
     LPOLESTR pName = reinterpret_cast<LPOLESTR>(1);
     EXPECT_EQ(sink->GetCurFile(&pName, nullptr), E_FAIL);
@@ -148,12 +148,12 @@ struct SendingThread {
 // a sample still lives: the module keeps nothing of its own for such a thread (a
 // module that stayed loaded for them would be unloaded only at process exit).
 TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
-    ComRef<IBaseFilter> writer;
+    CComRef<IBaseFilter> writer;
     ASSERT_EQ(CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                writer.OutVoid()),
               S_OK);
     ASSERT_NE(GetModuleHandleW(L"tesselmp4.ax"), nullptr);
-    ComRef<IFileSinkFilter> sink;
+    CComRef<IFileSinkFilter> sink;
     ASSERT_EQ(writer->QueryInterface(IID_IFileSinkFilter, sink.OutVoid()), S_OK);
     WCHAR folder[MAX_PATH] = {};
     ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
@@ -174,7 +174,7 @@ TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
     CFeedSource* pFeed = new CFeedSource(type.Type());
     static_cast<IBaseFilter*>(pFeed)->AddRef();
     sender.pFeed = pFeed;
-    ComRef<IPin> input;
+    CComRef<IPin> input;
     ASSERT_EQ(writer->FindPin(L"Input", input.Out()), S_OK);
     ASSERT_EQ(pFeed->OutputPin()->Connect(input.Get(), &type.Type()), S_OK);
     ASSERT_EQ(writer->Pause(), S_OK);

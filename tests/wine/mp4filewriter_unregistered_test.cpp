@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "apartmenttest.h"
-#include "comref.h"
 #include "filterlists.h"
+#include "platform/comref.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "writer/writerguids.h"
@@ -20,7 +20,7 @@ TEST_F(Mp4WriterUnregistered, GoneFromTheCategoryAndFromCom) {
     std::vector<ListedFilter> filters;
     EXPECT_TRUE(SUCCEEDED(ListCategory(CLSID_LegacyAmFilterCategory, &filters)));
     EXPECT_TRUE(WithClsid(filters, CLSID_TesselmuxMp4FileWriter).empty());
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     EXPECT_EQ(CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                filter.OutVoid()),
               REGDB_E_CLASSNOTREG);

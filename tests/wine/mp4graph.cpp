@@ -14,15 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "base/pinsearch.h"
 #include "comapartment.h"
-#include "comref.h"
+#include "libav/libav.h"
+#include "platform/comref.h"
 #include "platform/strings.h"
+#include "source/filesource.h"
+#include "source/sourcemediatype.h"
+#include "source/streamselect.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
-#include "tools/filesource.h"
-#include "tools/libav.h"
-#include "tools/sourcemediatype.h"
-#include "tools/streamselect.h"
 #include "writer/writerguids.h"
 
 namespace {
@@ -37,20 +38,8 @@ int Fail(const char* what, HRESULT hr) {
 
 // The first pin of the filter in direction dir that is not connected.
 HRESULT FreePin(IBaseFilter* pFilter, PIN_DIRECTION dir, IPin** ppPin) {
-    ComRef<IEnumPins> pins;
-    HRESULT hr = pFilter->EnumPins(pins.Out());
-    if (FAILED(hr)) return hr;
-    ComRef<IPin> pin;
-    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
-        PIN_DIRECTION pinDir;
-        ComRef<IPin> peer;
-        if (SUCCEEDED(pin->QueryDirection(&pinDir)) && pinDir == dir && FAILED(pin->ConnectedTo(peer.Out()))) {
-            *ppPin = pin.Get();
-            (*ppPin)->AddRef();
-            return S_OK;
-        }
-    }
-    return VFW_E_NOT_FOUND;
+    *ppPin = FindFirstPin(pFilter, dir, PinChoice::Unconnected).Detach();
+    return *ppPin ? S_OK : VFW_E_NOT_FOUND;
 }
 
 // Our source for the file, with a pin per usable stream; null after a failure.
@@ -73,13 +62,13 @@ HRESULT AddSource(IGraphBuilder* pGraph, IBaseFilter* pMux, const std::string& p
     *pWhat = "the source's media types";
     CFileSource* pSource = MakeSource(path, pGate);
     if (!pSource) return E_FAIL;
-    ComRef<IBaseFilter> source;
+    CComRef<IBaseFilter> source;
     static_cast<IBaseFilter*>(pSource)->AddRef();
     *source.Out() = pSource;
     *pWhat = "AddFilter(source)";
     HRESULT hr = pGraph->AddFilter(source.Get(), Widen(path).c_str());
     for (int n = 0; SUCCEEDED(hr) && n < pSource->GetPinCount(); ++n) {
-        ComRef<IPin> in;
+        CComRef<IPin> in;
         *pWhat = "a free multiplexer input";
         hr = FreePin(pMux, PINDIR_INPUT, in.Out());
         *pWhat = "connecting the source";
@@ -89,15 +78,15 @@ HRESULT AddSource(IGraphBuilder* pGraph, IBaseFilter* pMux, const std::string& p
 }
 
 int Run(const std::vector<std::string>& inputs, const std::wstring& output, bool bPassThrough) {
-    ComRef<IGraphBuilder> graph;
+    CComRef<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   graph.OutVoid());
     if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_FilterGraph)", hr);
-    ComRef<IBaseFilter> mux, writer;
+    CComRef<IBaseFilter> mux, writer;
     hr = CoCreateInstance(CLSID_Mpeg4Mux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, mux.OutVoid());
     if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_Mpeg4Mux)", hr);
     if (bPassThrough) {
-        ComRef<IMpeg4MuxSettings> settings;
+        CComRef<IMpeg4MuxSettings> settings;
         hr = mux->QueryInterface(IID_IMpeg4MuxSettings, settings.OutVoid());
         if (SUCCEEDED(hr)) hr = settings->SetPassThrough(1);
         if (FAILED(hr)) return Fail("IMpeg4MuxSettings::SetPassThrough", hr);
@@ -105,7 +94,7 @@ int Run(const std::vector<std::string>& inputs, const std::wstring& output, bool
     hr = CoCreateInstance(CLSID_TesselmuxMp4FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                           writer.OutVoid());
     if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_TesselmuxMp4FileWriter)", hr);
-    ComRef<IFileSinkFilter> sink;
+    CComRef<IFileSinkFilter> sink;
     hr = writer->QueryInterface(IID_IFileSinkFilter, sink.OutVoid());
     if (SUCCEEDED(hr)) hr = sink->SetFileName(output.c_str(), nullptr);
     if (FAILED(hr)) return Fail("IFileSinkFilter::SetFileName", hr);
@@ -117,14 +106,14 @@ int Run(const std::vector<std::string>& inputs, const std::wstring& output, bool
         const char* pWhat = nullptr;
         if (FAILED(hr = AddSource(graph.Get(), mux.Get(), input, pGate, &pWhat))) return Fail(pWhat, hr);
     }
-    ComRef<IPin> muxOut, writerIn;
+    CComRef<IPin> muxOut, writerIn;
     if (FAILED(hr = FreePin(mux.Get(), PINDIR_OUTPUT, muxOut.Out()))) return Fail("the multiplexer's output", hr);
     if (FAILED(hr = FreePin(writer.Get(), PINDIR_INPUT, writerIn.Out()))) return Fail("the writer's input", hr);
     if (FAILED(hr = graph->ConnectDirect(muxOut.Get(), writerIn.Get(), nullptr)))
         return Fail("connecting the writer", hr);
 
-    ComRef<IMediaControl> control;
-    ComRef<IMediaEvent> events;
+    CComRef<IMediaControl> control;
+    CComRef<IMediaEvent> events;
     if (FAILED(hr = graph->QueryInterface(IID_IMediaControl, control.OutVoid()))) return Fail("IMediaControl", hr);
     if (FAILED(hr = graph->QueryInterface(IID_IMediaEvent, events.OutVoid()))) return Fail("IMediaEvent", hr);
     if (FAILED(hr = control->Run())) return Fail("IMediaControl::Run", hr);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "comapartment.h"
-#include "comref.h"
-#include "tesselmux/muxinterfaces.h"
 #include "modulefile.h"
+#include "platform/comref.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxinterfaces.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
     }
 
     ComApartment m_apartment;
-    ComRef<IBaseFilter> m_filter;
+    CComRef<IBaseFilter> m_filter;
 };
 
 struct PinSeen {
@@ -39,11 +39,11 @@ struct PinSeen {
 };
 
 TEST_F(MuxComObject, HasOutputThenInput1) {
-    ComRef<IEnumPins> pins;
+    CComRef<IEnumPins> pins;
     ASSERT_EQ(m_filter->EnumPins(pins.Out()), S_OK);
     std::vector<PinSeen> seen;
     for (;;) {
-        ComRef<IPin> pin;
+        CComRef<IPin> pin;
         ULONG cFetched = 0;
         if (pins->Next(1, pin.Out(), &cFetched) != S_OK) break;
         ASSERT_EQ(cFetched, 1u);
@@ -67,7 +67,7 @@ TEST_F(MuxComObject, FindsItsPinsByName) {
         HRESULT hr;
     } cases[] = {{L"Output", S_OK}, {L"Input1", S_OK}, {L"Input2", VFW_E_NOT_FOUND}, {L"Input", VFW_E_NOT_FOUND}};
     for (const auto& c : cases) {
-        ComRef<IPin> pin;
+        CComRef<IPin> pin;
         EXPECT_EQ(m_filter->FindPin(c.pName, pin.Out()), c.hr);
         EXPECT_EQ(pin.Get() != nullptr, c.hr == S_OK);
         if (!pin) continue;
@@ -85,19 +85,19 @@ TEST_F(MuxComObject, ReportsItsClassId) {
 }
 
 TEST_F(MuxComObject, OffersItsInterfacesOnOneIdentity) {
-    ComRef<IUnknown> identity;
+    CComRef<IUnknown> identity;
     ASSERT_EQ(m_filter->QueryInterface(IID_IUnknown, identity.OutVoid()), S_OK);
     const IID* offered[] = {&IID_IBaseFilter,       &IID_IMediaFilter,     &IID_IPersist,
                             &IID_IMediaSeeking,     &IID_IAMovieSetup,     &IID_IMpeg4MuxSettings,
                             &IID_IMpeg4MuxVersion,  &IID_IMpeg4MuxStatus,  &IID_IMpeg4MuxStatistics};
     for (const IID* pIid : offered) {
-        ComRef<IUnknown> itf;
+        CComRef<IUnknown> itf;
         ASSERT_EQ(m_filter->QueryInterface(*pIid, itf.OutVoid()), S_OK);
-        ComRef<IUnknown> back;
+        CComRef<IUnknown> back;
         ASSERT_EQ(itf->QueryInterface(IID_IUnknown, back.OutVoid()), S_OK);
         EXPECT_EQ(back.Get(), identity.Get());
     }
-    ComRef<IUnknown> none;
+    CComRef<IUnknown> none;
     EXPECT_EQ(m_filter->QueryInterface(IID_IClassFactory, none.OutVoid()), E_NOINTERFACE);
     EXPECT_FALSE(none);
 }
@@ -106,7 +106,7 @@ TEST_F(MuxComObject, QueryInterfaceCountsReferences) {
     // The test holds one reference; each interface handed out adds one.
     EXPECT_EQ(m_filter->AddRef(), 2u);
     EXPECT_EQ(m_filter->Release(), 1u);
-    ComRef<IMpeg4MuxVersion> version;
+    CComRef<IMpeg4MuxVersion> version;
     ASSERT_EQ(m_filter->QueryInterface(IID_IMpeg4MuxVersion, version.OutVoid()), S_OK);
     EXPECT_EQ(m_filter->AddRef(), 3u);
     EXPECT_EQ(m_filter->Release(), 2u);
@@ -114,7 +114,7 @@ TEST_F(MuxComObject, QueryInterfaceCountsReferences) {
 }
 
 TEST_F(MuxComObject, VersionLabelOfTheTrunkBuildIsHead) {
-    ComRef<IMpeg4MuxVersion> version;
+    CComRef<IMpeg4MuxVersion> version;
     ASSERT_EQ(m_filter->QueryInterface(IID_IMpeg4MuxVersion, version.OutVoid()), S_OK);
     // Buffer size and the label it receives (cut to size - 1 characters).
     const struct {
@@ -132,7 +132,7 @@ TEST_F(MuxComObject, VersionLabelOfTheTrunkBuildIsHead) {
 }
 
 TEST_F(MuxComObject, SetupInterfaceRegistersNothing) {
-    ComRef<IAMovieSetup> setup;
+    CComRef<IAMovieSetup> setup;
     ASSERT_EQ(m_filter->QueryInterface(IID_IAMovieSetup, setup.OutVoid()), S_OK);
     EXPECT_EQ(setup->Register(), S_FALSE);
 }

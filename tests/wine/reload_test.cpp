@@ -7,8 +7,8 @@
 #include <string>
 
 #include "comapartment.h"
-#include "comref.h"
 #include "modulefile.h"
+#include "platform/comref.h"
 #include "platform/thread.h"
 #include "tesselmux/muxguids.h"
 
@@ -19,8 +19,8 @@ constexpr int kLoads = 100;
 // One use of the module: a filter with its pins looked up; the pin's reference is
 // released on another thread after the filter's, as a host's worker might.
 struct FilterUse {
-    ComRef<IBaseFilter> filter;
-    ComRef<IPin> input;
+    CComRef<IBaseFilter> filter;
+    CComRef<IPin> input;
     ULONG cLastRef = 1;
 };
 
@@ -30,12 +30,12 @@ void ReleaseOnThisThread(void* pContext) {
 }
 
 void UseTheModule(const LoadedMuxModule& module) {
-    ComRef<IClassFactory> factory;
+    CComRef<IClassFactory> factory;
     ASSERT_EQ(module.GetClassObject(CLSID_Mpeg4Mux, IID_IClassFactory, factory.OutVoid()), S_OK);
     FilterUse use;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, use.filter.OutVoid()), S_OK);
     EXPECT_EQ(factory.Reset(), 0u);
-    ComRef<IPin> output;
+    CComRef<IPin> output;
     ASSERT_EQ(use.filter->FindPin(L"Output", output.Out()), S_OK);
     ASSERT_EQ(use.filter->FindPin(L"Input1", use.input.Out()), S_OK);
     output.Reset();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "comapartment.h"
-#include "comref.h"
 #include "modulefile.h"
+#include "platform/comref.h"
 #include "tesselmux/muxguids.h"
 
 namespace {
@@ -16,7 +16,7 @@ protected:
         ASSERT_TRUE(m_module.IsValid()) << "LoadLibrary " << GetLastError();
         ASSERT_EQ(m_module.CanUnloadNow(), S_OK) << "no object alive at the start";
     }
-    HRESULT GetFactory(ComRef<IClassFactory>* pFactory) {
+    HRESULT GetFactory(CComRef<IClassFactory>* pFactory) {
         return m_module.GetClassObject(CLSID_Mpeg4Mux, IID_IClassFactory, pFactory->OutVoid());
     }
 
@@ -25,9 +25,9 @@ protected:
 };
 
 TEST_F(ModuleUnload, FilterFromTheModuleKeepsItLoaded) {
-    ComRef<IClassFactory> factory;
+    CComRef<IClassFactory> factory;
     ASSERT_EQ(GetFactory(&factory), S_OK);
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, filter.OutVoid()), S_OK);
     EXPECT_EQ(factory.Reset(), 0u);
     EXPECT_EQ(m_module.CanUnloadNow(), S_FALSE);
@@ -36,13 +36,13 @@ TEST_F(ModuleUnload, FilterFromTheModuleKeepsItLoaded) {
 }
 
 TEST_F(ModuleUnload, FilterFromCoCreateInstanceLivesInTheLoadedModule) {
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     ASSERT_EQ(CoCreateInstance(CLSID_Mpeg4Mux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.OutVoid()), S_OK);
     EXPECT_TRUE(m_module.Holds(*reinterpret_cast<void**>(filter.Get()))) << "vtable in the loaded module";
     EXPECT_EQ(m_module.CanUnloadNow(), S_FALSE);
     // The output pin counts on the filter: held past the filter's last reference of
     // its own, it keeps the object alive.
-    ComRef<IPin> pin;
+    CComRef<IPin> pin;
     ASSERT_EQ(filter->FindPin(L"Output", pin.Out()), S_OK);
     filter.Reset();
     EXPECT_EQ(m_module.CanUnloadNow(), S_FALSE);
@@ -51,7 +51,7 @@ TEST_F(ModuleUnload, FilterFromCoCreateInstanceLivesInTheLoadedModule) {
 }
 
 TEST_F(ModuleUnload, HeldFactoryKeepsItLoaded) {
-    ComRef<IClassFactory> factory;
+    CComRef<IClassFactory> factory;
     ASSERT_EQ(GetFactory(&factory), S_OK);
     EXPECT_EQ(m_module.CanUnloadNow(), S_FALSE);
     EXPECT_EQ(factory.Reset(), 0u);
@@ -59,7 +59,7 @@ TEST_F(ModuleUnload, HeldFactoryKeepsItLoaded) {
 }
 
 TEST_F(ModuleUnload, LockedServerKeepsItLoadedWithoutAFactory) {
-    ComRef<IClassFactory> factory;
+    CComRef<IClassFactory> factory;
     ASSERT_EQ(GetFactory(&factory), S_OK);
     ASSERT_EQ(factory->LockServer(TRUE), S_OK);
     factory.Reset();
@@ -71,7 +71,7 @@ TEST_F(ModuleUnload, LockedServerKeepsItLoadedWithoutAFactory) {
 }
 
 TEST_F(ModuleUnload, OffersOnlyItsOwnClassThroughFactoryInterfaces) {
-    ComRef<IUnknown> object;
+    CComRef<IUnknown> object;
     EXPECT_EQ(m_module.GetClassObject(CLSID_FilterGraph, IID_IClassFactory, object.OutVoid()),
               CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_FALSE(object);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "apartmenttest.h"
-#include "comref.h"
 #include "expectedregistration.h"
 #include "filterlists.h"
+#include "platform/comref.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "registryvalues.h"
@@ -18,7 +18,7 @@ using Unregistered = ApartmentTest<>;
 
 TEST_F(Unregistered, ServerKeyIsGone) {
     EXPECT_FALSE(RegistryKeyExists(L"CLSID\\" + GuidToString(CLSID_Mpeg4Mux)));
-    ComRef<IBaseFilter> filter;
+    CComRef<IBaseFilter> filter;
     EXPECT_EQ(CoCreateInstance(CLSID_Mpeg4Mux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.OutVoid()),
               REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(filter);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "libav/libav.h"
+#include "platform/comref.h"
 #include "platform/strings.h"
 #include "stream/muxstreamtypes.h"
 #include "stream/outputmediatype.h"
@@ -20,8 +22,6 @@
 #include "stream/trackregistry.h"
 #include "tempdir.h"
 #include "testsource.h"
-#include "tools/comptr.h"
-#include "tools/libav.h"
 #include "writer/mp4filewriter.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The tool's command line, terminal and interruption on Linux.
-#include "tools/platform/toolplatform.h"
+#include "tools/platform/console.h"
 
 #include <signal.h>
 #include <unistd.h>

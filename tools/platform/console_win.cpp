@@ -1,6 +1,6 @@
 // The tool's command line, console and interruption on Windows: the arguments are
 // read wide and passed on as UTF-8, the encoding the tool and FFmpeg use for paths.
-#include "tools/platform/toolplatform.h"
+#include "tools/platform/console.h"
 
 #include "platform/platform.h"
 #include "platform/strings.h"

@@ -3,11 +3,11 @@
 #include "tools/muxmodule.h"
 
 #include "host/host.h"
+#include "platform/comref.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
-#include "tools/comptr.h"
-#include "tools/platform/toolplatform.h"
 
 std::wstring FindMuxModule() {
     const std::string self = Narrow(GetModulePath(reinterpret_cast<const void*>(&FindMuxModule)));

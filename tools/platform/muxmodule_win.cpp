@@ -3,9 +3,9 @@
 // factory asked, as COM would.
 #include "tools/muxmodule.h"
 
+#include "platform/comref.h"
 #include "platform/registry.h"
 #include "tesselmux/muxguids.h"
-#include "tools/comptr.h"
 
 namespace {
 

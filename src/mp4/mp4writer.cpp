@@ -1,0 +1,189 @@
+// MP4 output through libavformat's mp4 muxer.
+#include "mp4/mp4writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "libav/libavlog.h"
+#include "libav/mediaerror.h"
+#include "platform/files.h"
+#include "stream/mpegaudioheader.h"
+#include "stream/muxstreamtypes.h"
+
+namespace {
+
+const AVRational kReferenceTimeBase{1, 10000000};
+
+// MP4 has one object type for MPEG-1/2 audio of every layer (the layer is in the
+// frame headers); libavformat's mp4 muxer knows it for MP2 and MP3 only, so Layer I
+// is written under MP2.
+AVCodecID MpegAudioCodec(int layer) {
+    return layer == 3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_MP2;
+}
+
+// Copies bytes into codec parameters as extradata (padded as libav wants).
+bool SetExtradata(AVCodecParameters* par, const std::vector<BYTE>& bytes) {
+    if (bytes.empty()) return true;
+    par->extradata = static_cast<uint8_t*>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata) return false;
+    std::memcpy(par->extradata, bytes.data(), bytes.size());
+    par->extradata_size = static_cast<int>(bytes.size());
+    return true;
+}
+
+// Sets every tag into *ppDictionary; false when out of memory.
+bool SetTagsInto(const MetadataTags& tags, AVDictionary** ppDictionary) {
+    for (const auto& tag : tags) {
+        if (av_dict_set(ppDictionary, tag.first.c_str(), tag.second.c_str(), 0) < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase) {
+    if (tStop <= tStart) return 0;
+    // Taken in unsigned arithmetic: the span of two signed times may not fit.
+    const uint64_t span = static_cast<uint64_t>(tStop) - static_cast<uint64_t>(tStart);
+    if (span > static_cast<uint64_t>(INT64_MAX)) return 0;
+    const int64_t duration = av_rescale_q(static_cast<int64_t>(span), kReferenceTimeBase, timeBase);
+    return duration > 0 ? duration : 0;
+}
+
+std::string TemporaryPathFor(const std::string& path) {
+    const size_t slash = path.find_last_of(PathSeparators());
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "." + name + "." + std::to_string(CurrentProcessId()) + ".part";
+}
+
+CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporary(TemporaryPathFor(path)) {
+    TakeLibavError();
+    AVFormatContext* pContext = nullptr;
+    int result = avformat_alloc_output_context2(&pContext, nullptr, "mp4", m_strTemporary.c_str());
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    m_pContext.reset(pContext);
+    result = m_Output.Open(m_strTemporary);
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    m_pContext->pb = m_Output.Context();
+    m_pContext->flags |= AVFMT_FLAG_CUSTOM_IO;
+}
+
+CMp4Writer::~CMp4Writer() {
+    Close();
+    if (!m_bCommitted) RemoveFileIfPresent(m_strTemporary);
+}
+
+void CMp4Writer::Close() {
+    if (!m_pContext) return;
+    m_pContext->pb = nullptr;  // m_Output's
+    m_pContext.reset();
+    m_Output.Abandon();  // closes the file (if Finish has not), so that it can be removed
+}
+
+void CMp4Writer::Fail(const std::string& what, int error) const {
+    throw MediaError(what + ": " + LibavFailureText(error));
+}
+
+void CMp4Writer::SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags) {
+    m_FileTags = fileTags;
+    m_TrackTags = trackTags;
+}
+
+void CMp4Writer::Begin(const std::vector<BYTE>&, const std::vector<MuxTrack>& tracks) {
+    if (!m_pContext || m_bHeaderWritten) throw MediaError("MP4 output started twice");
+    if (tracks.empty()) throw MediaError("the multiplexer sent a track table without tracks");
+    for (const MuxTrack& track : tracks) AddTrack(track);
+    if (!SetTagsInto(m_FileTags, &m_pContext->metadata)) throw MediaError("out of memory");
+    // What MP4 holds only unofficially (MPEG audio at 8, 11.025 and 12 kHz) is written.
+    m_pContext->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    TakeLibavError();
+    const int result = avformat_write_header(m_pContext.get(), nullptr);
+    if (result < 0) Fail("cannot write the MP4 header of " + m_strPath, result);
+    m_bHeaderWritten = true;
+}
+
+void CMp4Writer::AddTrack(const MuxTrack& track) {
+    const std::string name = "track " + std::to_string(track.streamId);
+    if (track.rate == 0) throw MediaError(name + " has a rate of 0");
+    AVStream* pStream = avformat_new_stream(m_pContext.get(), nullptr);
+    if (!pStream) throw MediaError("out of memory");
+    AVCodecParameters* par = pStream->codecpar;
+    if (track.streamType == MUXSTREAM_MPEG4_VIDEO) {
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_MPEG4;
+        par->width = static_cast<int>(track.width);
+        par->height = static_cast<int>(track.height);
+        // rate frames per 1000 seconds: one frame lasts 1000 / rate seconds.
+        av_reduce(&pStream->time_base.num, &pStream->time_base.den, 1000, track.rate, INT32_MAX);
+        pStream->avg_frame_rate = av_inv_q(pStream->time_base);
+    } else if (track.streamType == MUXSTREAM_MPEG_AUDIO) {
+        MpegAudioConfig config;
+        if (!DecodeMpegAudioConfig(track.config, &config))
+            throw MediaError(name + ": its MPEG audio configuration names no layer");
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = MpegAudioCodec(config.layer);
+        par->sample_rate = static_cast<int>(track.rate);
+        av_channel_layout_default(&par->ch_layout, config.channels > 0 ? config.channels : 2);
+        pStream->time_base = AVRational{1, static_cast<int>(track.rate)};
+    } else {
+        throw MediaError(name + ": stream type " + std::to_string(track.streamType) + " cannot be written to MP4");
+    }
+    if (!SetExtradata(par, track.config)) throw MediaError("out of memory");
+    if (m_Tracks.size() < m_TrackTags.size() && !SetTagsInto(m_TrackTags[m_Tracks.size()], &pStream->metadata))
+        throw MediaError("out of memory");
+    m_Tracks.push_back({track.streamId, pStream, 0, false});
+}
+
+void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) {
+    OutputTrack* pTrack = nullptr;
+    for (OutputTrack& t : m_Tracks) {
+        if (t.streamId == track.streamId) pTrack = &t;
+    }
+    if (!m_bHeaderWritten || !pTrack) throw MediaError("packet for track " + std::to_string(track.streamId) +
+                                                      " which the MP4 header does not hold");
+    // The payload is written straight from the renderer's sample: a packet that
+    // borrows the bytes (no reference-counted buffer), written at once unless the
+    // packets need libavformat's interleaving queue (which copies them).
+    const AVPacketHolder pPacket = NewPacket();
+    if (!pPacket) throw MediaError("out of memory");
+    pPacket->data = const_cast<uint8_t*>(packet.pPayload);
+    pPacket->size = static_cast<int>(packet.cbPayload);
+    const AVRational timeBase = pTrack->pStream->time_base;
+    int64_t dts = av_rescale_q(info.tStart, kReferenceTimeBase, timeBase);
+    // Decode times must increase within a stream, and no frame is shown before it
+    // is decoded; a time that does not fit the stream's time base, or that leaves
+    // no room for a later one, is refused.
+    if (pTrack->bHasDts && dts <= pTrack->lastDts) dts = pTrack->lastDts == INT64_MAX ? INT64_MIN : pTrack->lastDts + 1;
+    if (dts == INT64_MIN) {
+        throw MediaError("packet of track " + std::to_string(track.streamId) + " at " + std::to_string(info.tStart) +
+                        " has a time the MP4 file cannot hold");
+    }
+    int64_t pts = dts;
+    if (info.bHasPresentationTime) pts = std::max(dts, av_rescale_q(info.tPresentation, kReferenceTimeBase, timeBase));
+    pPacket->dts = dts;
+    pPacket->pts = pts;
+    pPacket->duration = SampleDuration(info.tStart, info.tStop, timeBase);
+    pPacket->stream_index = pTrack->pStream->index;
+    if (info.bSyncPoint) pPacket->flags |= AV_PKT_FLAG_KEY;
+    pTrack->lastDts = dts;
+    pTrack->bHasDts = true;
+    TakeLibavError();
+    const int result = m_bOrderByDecodeTime ? av_interleaved_write_frame(m_pContext.get(), pPacket.get())
+                                      : av_write_frame(m_pContext.get(), pPacket.get());
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+}
+
+void CMp4Writer::End() {
+    if (!m_bHeaderWritten) throw MediaError("MP4 output ended before it began");
+    TakeLibavError();
+    int result = av_write_trailer(m_pContext.get());
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    result = m_Output.Finish();
+    Close();
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    std::string reason;
+    if (!RenameReplacing(m_strTemporary, m_strPath, &reason)) throw MediaError("cannot write " + m_strPath + ": " + reason);
+    m_bCommitted = true;
+}

@@ -1,0 +1,89 @@
+// CMp4Writer: writes the multiplexer's tracks and packets as an MP4 file with
+// libavformat. Stream type 0 becomes MPEG-4 Visual with the track's configuration
+// as decoder configuration; 8 becomes MPEG audio of the layer its configuration
+// names. Decode times come from the sample start times, presentation times from
+// the samples' presentation times where given (composition offsets); times before
+// 0 (B-frame delay, encoder delay of audio) become edit lists as libavformat
+// writes them. Tags are copied as libavformat's mp4 muxer keeps them, and media
+// that MP4 allows only unofficially (MPEG-2.5 audio at 8 to 12 kHz) are written.
+// The bytes reach the file on a writer thread (CBackgroundOutput), beside the
+// streaming thread that muxes. The file is written under a temporary name in the
+// output's directory and renamed to the output only when complete; a writer
+// destroyed before End succeeded removes the temporary file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "libav/holders.h"
+#include "libav/libav.h"
+#include "mp4/backgroundoutput.h"
+#include "mp4/metadatatags.h"
+#include "mp4/packetsink.h"
+
+class CMp4Writer : public CPacketSink {
+public:
+    // Creates the temporary file now, so that an output that cannot be written is
+    // known before any work. Throws MediaError ("cannot write PATH: reason").
+    explicit CMp4Writer(const std::string& path);
+    ~CMp4Writer() override;
+    CMp4Writer(const CMp4Writer&) = delete;
+    CMp4Writer& operator=(const CMp4Writer&) = delete;
+
+    // Tags for the file and, in track table order, for each track (fewer lists
+    // than tracks leave the rest untagged). Before Begin.
+    void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
+    // On for packets that may come in another order than their decode times across
+    // streams (the multiplexer's pass-through mode sends them as the inputs deliver
+    // them): the writer orders them itself through libavformat's interleaving queue
+    // (a copy each), so that the file's layout does not depend on thread timing.
+    // Off by default: the multiplexer's queued mode has ordered them, and each is
+    // written at once from the sample.
+    void SetOrderByDecodeTime(bool bOrder) { m_bOrderByDecodeTime = bOrder; }
+    // Makes one MP4 stream per track and writes the header. Throws MediaError for a
+    // track of another stream type, a rate of 0, an MPEG audio configuration that
+    // names no layer, or a header libavformat refuses (with the reason it logged,
+    // once KeepLibavErrors() has been called).
+    void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
+    // Writes the payload with the sample's times in the stream's time base (decode
+    // times kept increasing per stream, presentation times never before them).
+    // Throws MediaError on a write failure and for a start time the stream's time
+    // base cannot hold.
+    void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
+    // Writes the trailer, closes the file and renames it to the output.
+    void End() override;
+
+    // The temporary file's path (beside the output).
+    const std::string& TemporaryPath() const { return m_strTemporary; }
+
+private:
+    struct OutputTrack {
+        BYTE streamId;
+        AVStream* pStream;
+        int64_t lastDts;  // when bHasDts
+        bool bHasDts;
+    };
+
+    void AddTrack(const MuxTrack& track);
+    void Fail(const std::string& what, int error) const;
+    void Close();
+
+    std::string m_strPath;
+    std::string m_strTemporary;
+    CBackgroundOutput m_Output;  // the temporary file, written on a thread of its own
+    AVOutputHolder m_pContext;  // null once closed
+    std::vector<OutputTrack> m_Tracks;
+    MetadataTags m_FileTags;
+    std::vector<MetadataTags> m_TrackTags;
+    bool m_bHeaderWritten = false;
+    bool m_bCommitted = false;
+    bool m_bOrderByDecodeTime = false;
+};
+
+// The length of a sample from tStart to tStop in timeBase: 0 (unknown) when the
+// stop is not after the start, or the span or its value in timeBase does not fit
+// 64 bits.
+int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase);
+
+// The temporary name used for path: ".NAME.PID.part" in the same directory.
+std::string TemporaryPathFor(const std::string& path);

@@ -1,0 +1,42 @@
+// The file functions on Windows: UTF-8 paths become wide ones for the
+// system's calls.
+#include "platform/files.h"
+
+#include "platform/platform.h"
+#include "platform/strings.h"
+
+namespace {
+
+// The system's message for an error code, without the closing period and newline.
+std::string SystemErrorText(DWORD error) {
+    WCHAR* pText = nullptr;
+    const DWORD cch = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, error, 0, reinterpret_cast<WCHAR*>(&pText), 0, nullptr);
+    std::string text = cch ? Narrow(pText) : "error " + std::to_string(error);
+    if (pText) LocalFree(pText);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+const char* PathSeparators() { return "/\\"; }
+
+bool RenameReplacing(const std::string& from, const std::string& to, std::string* pError) {
+    if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    *pError = SystemErrorText(GetLastError());
+    return false;
+}
+
+void RemoveFileIfPresent(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
+
+bool FileIsReadable(const std::string& path) {
+    const HANDLE hFile = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(hFile);
+    return true;
+}

@@ -1,0 +1,142 @@
+// CFileSourcePin: connection, seeking and delivery of one stream's packets.
+#include "source/filesourcepin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/strings.h"
+#include "source/filesource.h"
+#include "stream/compositionoffset.h"
+
+namespace {
+
+const AVRational kReferenceTimeBase{1, 10000000};
+const LONG kAudioBufferSize = 256 * 1024;
+const LONG kVideoBufferMinimum = 1024 * 1024;
+const LONG kVideoBufferMaximum = 16 << 20;
+const LONG kBufferCount = 4;
+
+// The stream's duration in 100 ns units, else the file's; 0 when neither is known.
+REFERENCE_TIME StreamDuration(const AVStream* pStream, const AVFormatContext* pContext) {
+    if (pStream->duration > 0) return av_rescale_q(pStream->duration, pStream->time_base, kReferenceTimeBase);
+    if (pContext->duration > 0)
+        return av_rescale_q(pContext->duration, AVRational{1, AV_TIME_BASE}, kReferenceTimeBase);
+    return 0;
+}
+
+}  // namespace
+
+CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
+                               int64_t fileStart)
+    : CBaseOutputPin(L"CFileSourcePin", pSource, pLock, nullptr,
+                     FormatNumberedName(L"Stream ", pStream->index).c_str()),
+      CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
+      m_pStream(pStream),
+      m_mt(mt),
+      m_Timer(pStream->time_base, fileStart) {
+    SetDuration(StreamDuration(pStream, pSource->File().Context()));
+}
+
+CFileSourcePin::~CFileSourcePin() { DropHeld(); }
+
+HRESULT CFileSourcePin::CheckRate(double dRate) { return dRate == 1.0 ? S_OK : E_NOTIMPL; }
+
+STDMETHODIMP CFileSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IMediaSeeking)) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CFileSourcePin::CheckMediaType(const CMediaType* pmt) {
+    if (IsEqualGUID(m_mt.majortype, pmt->majortype) && IsEqualGUID(m_mt.subtype, pmt->subtype) &&
+        IsEqualGUID(m_mt.formattype, pmt->formattype))
+        return S_OK;
+    return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CFileSourcePin::GetMediaType(int iPosition, CMediaType* pMediaType) {
+    if (iPosition < 0) return E_INVALIDARG;
+    if (iPosition > 0) return S_FALSE;
+    return pMediaType->Set(m_mt);
+}
+
+HRESULT CFileSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
+    const LONG cbNeeded = BufferSize();
+    pProp->cBuffers = std::max<LONG>(pProp->cBuffers, kBufferCount);
+    pProp->cbBuffer = std::max<LONG>(pProp->cbBuffer, cbNeeded);
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
+    if (FAILED(hr)) return hr;
+    if (actual.cBuffers < 1 || actual.cbBuffer < cbNeeded) return E_FAIL;
+    return S_OK;
+}
+
+LONG CFileSourcePin::BufferSize() const {
+    if (!IsEqualGUID(m_mt.majortype, MEDIATYPE_Video)) return kAudioBufferSize;
+    const AVCodecParameters* par = m_pStream->codecpar;
+    const int64_t cbFrame = int64_t(par->width) * par->height * 3;
+    return static_cast<LONG>(std::min<int64_t>(std::max<int64_t>(cbFrame, kVideoBufferMinimum), kVideoBufferMaximum));
+}
+
+void CFileSourcePin::Restart() {
+    DropHeld();
+    m_Timer.Restart();
+    m_bEnded = false;
+    m_nDelivered = 0;
+    SetCurrentPosition(0);
+}
+
+bool CFileSourcePin::Hold(AVPacket* pPacket) {
+    HeldPacket held{NewPacket(), SampleTimes()};
+    if (!held.pPacket) return false;
+    av_packet_move_ref(held.pPacket.get(), pPacket);
+    held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
+    m_Held.push_back(std::move(held));
+    return true;
+}
+
+HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
+    HeldPacket held = std::move(m_Held.front());
+    m_Held.pop_front();
+    const AVPacket& packet = *held.pPacket;
+    IMediaSample* pSample = nullptr;
+    REFERENCE_TIME tStart = held.times.tStart, tStop = held.times.tStop;
+    LONGLONG tOffset = held.times.tOffset;
+    LONGLONG* pOffset = held.times.bHasOffset ? &tOffset : nullptr;
+    HRESULT hr = GetDeliveryBuffer(&pSample, &tStart, &tStop, 0);
+    if (SUCCEEDED(hr)) {
+        BYTE* pData = nullptr;
+        hr = pSample->GetPointer(&pData);
+        if (SUCCEEDED(hr) && packet.size > pSample->GetSize()) {
+            *pError = "stream " + std::to_string(StreamIndex()) + " has a packet of " + std::to_string(packet.size) +
+                      " bytes, more than the " + std::to_string(pSample->GetSize()) + " a buffer holds";
+            hr = VFW_E_BUFFER_OVERFLOW;
+        }
+        if (SUCCEEDED(hr)) {
+            if (packet.size > 0) std::memcpy(pData, packet.data, static_cast<size_t>(packet.size));
+            hr = pSample->SetActualDataLength(packet.size);
+        }
+        if (SUCCEEDED(hr)) hr = pSample->SetTime(&tStart, &tStop);
+        if (SUCCEEDED(hr)) hr = SetCompositionOffset(pSample, pOffset);
+        if (SUCCEEDED(hr)) hr = pSample->SetSyncPoint((packet.flags & AV_PKT_FLAG_KEY) ? TRUE : FALSE);
+        if (SUCCEEDED(hr)) hr = Deliver(pSample);
+        pSample->Release();
+    }
+    if (hr == S_OK) {
+        SetCurrentPosition(tStart);
+        ++m_nDelivered;
+    }
+    return hr;
+}
+
+void CFileSourcePin::EndStream() {
+    if (m_bEnded) return;
+    m_bEnded = true;
+    DropHeld();
+    DeliverEndOfStream();
+}
+
+void CFileSourcePin::DropHeld() {
+    m_Held.clear();
+}

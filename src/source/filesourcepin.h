@@ -1,0 +1,84 @@
+// CFileSourcePin: one output pin of a CFileSource ("Stream N", N the stream's index
+// in the file). Its samples are timed by CTimestampMap (decode times, the file's
+// start at 0) and carry the composition offset as media time (see CMuxRenderer).
+// It offers the stream's media type and IMediaSeeking (media time:
+// the stream's duration, its stop, and the start of the last sample delivered as
+// the current position; positions cannot be set). It holds the packets that the
+// filter has read for its stream and not yet delivered; those members are used by
+// the filter's streaming thread only.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <string>
+
+#include "base/outputpin.h"
+#include "base/sourceseeking.h"
+#include "libav/holders.h"
+#include "libav/libav.h"
+#include "source/timestampmap.h"
+
+class CFileSource;
+
+class CFileSourcePin : public CBaseOutputPin, public CSourceSeeking {
+public:
+    // The pin of pStream (owned by the filter's file), offering mt; fileStart is
+    // the file's start time (AVFormatContext::start_time), which becomes 0.
+    CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
+                   int64_t fileStart);
+    ~CFileSourcePin() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Accepts the offered type's major type, subtype and format type.
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The stream's one type at position 0, S_FALSE after it.
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+    // At least four buffers of BufferSize() bytes; a larger packet fails the run.
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+
+    int StreamIndex() const { return m_pStream->index; }
+    // The largest sample the pin delivers (its buffer size; a larger packet fails
+    // the run).
+    LONG LargestSampleSize() const { return BufferSize(); }
+    // Samples delivered since the run began.
+    long DeliveredCount() const { return m_nDelivered; }
+
+    // ---- the streaming thread's side ----
+    // A new run: no packets held, the timer and the count from the start, not ended.
+    void Restart();
+    // Takes over the packet's data (pPacket is left empty) and times it. False when
+    // no memory is left for it.
+    bool Hold(AVPacket* pPacket);
+    bool HasPacket() const { return !m_Held.empty(); }
+    // The start of the first packet held (HasPacket() must be true).
+    REFERENCE_TIME NextStart() const { return m_Held.front().times.tStart; }
+    // Delivers the first packet held as one sample and lets go of it. S_OK when the
+    // peer took it; S_FALSE when the peer takes no more data; a failure otherwise,
+    // with *pError set when it is the packet's fault (larger than a buffer).
+    HRESULT DeliverNext(std::string* pError);
+    // Sends end of stream, once per run.
+    void EndStream();
+    bool Ended() const { return m_bEnded; }
+
+protected:
+    // The stream plays at its own rate only.
+    HRESULT CheckRate(double dRate) override;
+
+private:
+    struct HeldPacket {
+        AVPacketHolder pPacket;
+        SampleTimes times;
+    };
+    // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
+    LONG BufferSize() const;
+    void DropHeld();
+
+    const AVStream* m_pStream;
+    CMediaType m_mt;
+    CTimestampMap m_Timer;
+    std::deque<HeldPacket> m_Held;  // in the order read
+    bool m_bEnded = false;
+    std::atomic<long> m_nDelivered{0};
+};

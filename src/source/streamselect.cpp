@@ -1,0 +1,45 @@
+// Stream selection over the opened inputs.
+#include "source/streamselect.h"
+
+#include "libav/mediaerror.h"
+#include "source/mediafile.h"
+
+StreamKind KindOfCodec(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_MPEG4: return StreamKind::Mpeg4Video;
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: return StreamKind::MpegAudio;
+    default: return StreamKind::Other;
+    }
+}
+
+std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, std::ostream& warnings) {
+    std::vector<SelectedInput> selected;
+    size_t nStreams = 0;
+    std::vector<std::string> leftOut;  // "PATH: stream N (codec)"
+    for (const std::string& path : paths) {
+        SelectedInput input{std::make_unique<CMediaFile>(path), {}};
+        for (int i = 0; i < input.pFile->StreamCount(); ++i) {
+            const AVCodecID codec = input.pFile->Stream(i)->codecpar->codec_id;
+            if (KindOfCodec(codec) != StreamKind::Other)
+                input.streams.push_back(i);
+            else
+                leftOut.push_back(path + ": stream " + std::to_string(i) + " (" + avcodec_get_name(codec) + ")");
+        }
+        nStreams += input.streams.size();
+        if (!input.streams.empty()) selected.push_back(std::move(input));
+    }
+    if (selected.empty()) {
+        std::string found;
+        for (const std::string& stream : leftOut) found += (found.empty() ? "" : ", ") + stream;
+        throw MediaError("no usable stream (MPEG-4 video or MPEG audio) in the inputs" +
+                        (found.empty() ? std::string() : ": found only " + found));
+    }
+    if (nStreams > MAX_MUX_INPUTS)
+        throw MediaError("too many streams: " + std::to_string(nStreams) + " usable, the multiplexer takes " +
+                        std::to_string(MAX_MUX_INPUTS));
+    for (const std::string& stream : leftOut)
+        warnings << "tesselmux: warning: " << stream << " is neither MPEG-4 video nor MPEG audio; left out\n";
+    return selected;
+}

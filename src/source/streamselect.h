@@ -1,0 +1,34 @@
+// Which streams of the inputs the tool takes: MPEG-4 Part 2 video and MPEG-1/2
+// audio layers I to III. Every other stream is left out with a warning line.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "libav/libav.h"
+#include "source/mediafile.h"
+
+// The multiplexer makes at most this many inputs.
+inline constexpr size_t MAX_MUX_INPUTS = 32;
+
+enum class StreamKind { Other, Mpeg4Video, MpegAudio };
+
+// The kind of a codec: AV_CODEC_ID_MPEG4 is Mpeg4Video; MP1, MP2 and MP3 are MpegAudio.
+StreamKind KindOfCodec(AVCodecID codec);
+
+// One input the tool takes streams of: the file, opened and probed, and the
+// indexes of its usable streams in file order (at least one).
+struct SelectedInput {
+    std::unique_ptr<CMediaFile> pFile;
+    std::vector<int> streams;
+};
+
+// Opens every input once and lists its usable streams, inputs in the order given
+// (an input without a usable stream is closed and left out). Writes one line to warnings for each stream left out,
+// naming the file, the stream index and its codec. Throws MediaError when an input
+// cannot be read, when no stream at all is usable (the one error line then names
+// the streams found instead of warning about each), or when there are more than
+// MAX_MUX_INPUTS usable streams in all.
+std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, std::ostream& warnings);

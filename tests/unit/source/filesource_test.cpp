@@ -1,0 +1,264 @@
+// The file source on small MP4 files that the MP4 writer makes: one read of the
+// file feeding a pin per stream (bytes, times, sync points, order), the pins it
+// makes and their IMediaSeeking, a second run, and two sources kept in step by
+// their gate while one of them is slow.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "host/host.h"
+#include "platform/comref.h"
+#include "platform/strings.h"
+#include "source/filesource.h"
+#include "source/sourcemediatype.h"
+#include "tempdir.h"
+#include "tesselmux/muxguids.h"
+#include "testmedia.h"
+#include "testrenderer.h"
+
+namespace {
+
+// One sample as it arrived at a renderer: which one (its key) and its start.
+struct Arrival {
+    int key;
+    REFERENCE_TIME tStart;
+};
+
+// The largest amount by which an arrival started ahead of another key's stream:
+// that stream's position then is the start of its first arrival after it (a
+// stream with no later arrival has ended and does not count).
+REFERENCE_TIME LargestLead(const std::vector<Arrival>& arrivals) {
+    REFERENCE_TIME tLargest = std::numeric_limits<REFERENCE_TIME>::min();
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        std::vector<bool> seen(8, false);
+        for (size_t j = i + 1; j < arrivals.size(); ++j) {
+            const Arrival& later = arrivals[j];
+            if (later.key == arrivals[i].key || seen[later.key]) continue;
+            seen[later.key] = true;
+            tLargest = std::max(tLargest, arrivals[i].tStart - later.tStart);
+        }
+    }
+    return tLargest;
+}
+
+class FileSource : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.Ok());
+        av_log_set_level(AV_LOG_QUIET);  // the payloads are not real frames
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
+                                   graph.OutVoid()),
+                  S_OK);
+    }
+    void TearDown() override {
+        graph.Reset();
+        for (CFileSource* pSource : sources) EXPECT_EQ(static_cast<IBaseFilter*>(pSource)->Release(), 0u);
+        for (CTestRenderer* pRenderer : renderers) EXPECT_EQ(static_cast<IBaseFilter*>(pRenderer)->Release(), 0u);
+    }
+    std::string MakeFile(const std::string& name, int nVideoFrames, int nAudioFrames) {
+        const std::string path = tmp.Path(name);
+        WriteTestMp4(path, nVideoFrames, nAudioFrames);
+        return path;
+    }
+    // A source in the graph for the given streams of the file at path.
+    CFileSource* AddSource(const std::string& path, const std::vector<int>& indexes,
+                           std::shared_ptr<CLeadGate> pGate = std::make_shared<CLeadGate>()) {
+        auto pFile = std::make_unique<CMediaFile>(path);
+        std::vector<FileSourceStream> streams;
+        for (int index : indexes) {
+            streams.push_back({index, CMediaType()});
+            EXPECT_EQ(MakeSourceMediaType(ReadStreamFormat(pFile->Stream(index)), &streams.back().mt), S_OK);
+        }
+        CFileSource* pSource = new CFileSource(std::move(pFile), streams, std::move(pGate));
+        static_cast<IBaseFilter*>(pSource)->AddRef();
+        sources.push_back(pSource);
+        EXPECT_EQ(graph->AddFilter(pSource, FormatNumberedName(L"source ", long(sources.size())).c_str()), S_OK);
+        return pSource;
+    }
+    // A renderer on pPin that logs each arrival under key, after a pause of
+    // dwDelayMs (a slow consumer).
+    CTestRenderer* Connect(CFileSourcePin* pPin, int key, DWORD dwDelayMs = 0) {
+        CTestRenderer* pRenderer = new CTestRenderer();
+        static_cast<IBaseFilter*>(pRenderer)->AddRef();
+        renderers.push_back(pRenderer);
+        pRenderer->SetReceiveHook([this, key, dwDelayMs](const TestSample& sample) {
+            if (dwDelayMs) SleepMilliseconds(dwDelayMs);
+            std::lock_guard<std::mutex> lock(logLock);
+            arrivals.push_back({key, sample.tStart});
+        });
+        EXPECT_EQ(graph->AddFilter(pRenderer, FormatNumberedName(L"renderer ", long(renderers.size())).c_str()), S_OK);
+        EXPECT_EQ(graph->ConnectDirect(pPin, pRenderer->InputPin(), nullptr), S_OK);
+        return pRenderer;
+    }
+    // Runs the graph until its end event, which must be expectedCode, then stops it.
+    void RunToEnd(LONG expectedCode = EC_COMPLETE) {
+        CComRef<IMediaControl> control;
+        CComRef<IMediaEvent> events;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
+        ASSERT_EQ(control->Run(), S_OK);
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+        EXPECT_EQ(code, expectedCode);
+        EXPECT_EQ(control->Stop(), S_OK);
+    }
+
+    CTempDir tmp{"tm_filesource"};
+    CComRef<IFilterGraph2> graph;
+    std::vector<CFileSource*> sources;
+    std::vector<CTestRenderer*> renderers;
+    std::mutex logLock;
+    std::vector<Arrival> arrivals;
+};
+
+TEST_F(FileSource, ReadsTheFileOnceForBothStreams) {
+    const std::string path = MakeFile("both.mp4", 3, 2);
+    CFileSource* source = AddSource(path, {0, 1});
+    ASSERT_EQ(source->GetPinCount(), 2);
+    CTestRenderer* video = Connect(source->OutputPin(0), 0);
+    CTestRenderer* audio = Connect(source->OutputPin(1), 1);
+    RunToEnd();
+
+    const std::vector<TestSample> got = video->ReceivedSamples();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t n = 0; n < got.size(); ++n) {
+        EXPECT_EQ(got[n].bytes, (std::vector<BYTE>{0x00, 0x00, 0x01, 0xB6, static_cast<BYTE>(n)})) << n;
+        EXPECT_EQ(got[n].tStart, static_cast<REFERENCE_TIME>(n) * kTestVideoFrame) << n;
+        EXPECT_EQ(got[n].tStop, static_cast<REFERENCE_TIME>(n + 1) * kTestVideoFrame) << n;
+        EXPECT_EQ(got[n].bSyncPoint, n == 0) << n;
+    }
+    const std::vector<TestSample> sound = audio->ReceivedSamples();
+    ASSERT_EQ(sound.size(), 2u);
+    EXPECT_EQ(sound[1].bytes, (std::vector<BYTE>{0xFF, 0xFD, 0x00, 0x01}));
+    EXPECT_EQ(sound[1].tStart, kTestAudioFrame);
+    EXPECT_EQ(video->EndOfStreamCount(), 1);
+    EXPECT_EQ(audio->EndOfStreamCount(), 1);
+    EXPECT_EQ(source->DeliveredCount(), 5);
+    EXPECT_TRUE(source->StreamError().empty());
+
+    // One pass: every packet demuxed once, no byte of the file read twice.
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(source->File().PacketsRead(), 5);
+    EXPECT_LE(source->File().BytesRead(), info.st_size);
+    // Across the pins, samples leave in order of their start times.
+    ASSERT_EQ(arrivals.size(), 5u);
+    for (size_t n = 1; n < arrivals.size(); ++n) EXPECT_LE(arrivals[n - 1].tStart, arrivals[n].tStart) << n;
+}
+
+TEST_F(FileSource, MakesPinsForTheStreamsItTakesOnly) {
+    const std::string path = MakeFile("both.mp4", 3, 2);
+    CFileSource* source = AddSource(path, {1});
+    ASSERT_EQ(source->GetPinCount(), 1);
+    PIN_INFO info = {};
+    ASSERT_EQ(source->OutputPin(0)->QueryPinInfo(&info), S_OK);
+    EXPECT_EQ(std::wstring(info.achName), L"Stream 1");
+    if (info.pFilter) info.pFilter->Release();
+    CMediaType mt;
+    ASSERT_EQ(source->OutputPin(0)->GetMediaType(0, &mt), S_OK);
+    EXPECT_EQ(mt.subtype, MEDIASUBTYPE_MPEG1Payload);
+    CTestRenderer* audio = Connect(source->OutputPin(0), 0);
+    RunToEnd();
+    ASSERT_EQ(audio->ReceivedSamples().size(), 2u);
+    EXPECT_EQ(audio->ReceivedSamples()[0].bytes, (std::vector<BYTE>{0xFF, 0xFD, 0x00, 0x00}));
+}
+
+TEST_F(FileSource, UnconnectedPinIsNotReadOut) {
+    const std::string path = MakeFile("both.mp4", 3, 2);
+    CFileSource* source = AddSource(path, {0, 1});
+    // Only the second pin is connected: the thread still starts, for it alone.
+    CTestRenderer* audio = Connect(source->OutputPin(1), 0);
+    RunToEnd();
+    EXPECT_EQ(audio->ReceivedSamples().size(), 2u);
+    EXPECT_EQ(audio->EndOfStreamCount(), 1);
+    EXPECT_EQ(source->OutputPin(0)->DeliveredCount(), 0);
+}
+
+TEST_F(FileSource, SeekingReportsDurationAndPosition) {
+    const std::string path = MakeFile("both.mp4", 3, 2);
+    CFileSource* source = AddSource(path, {0, 1});
+    Connect(source->OutputPin(0), 0);
+    Connect(source->OutputPin(1), 1);
+    CComRef<IMediaSeeking> seeking;
+    ASSERT_EQ(source->OutputPin(0)->QueryInterface(IID_IMediaSeeking, seeking.OutVoid()), S_OK);
+    LONGLONG duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 3 * kTestVideoFrame);
+    DWORD caps = AM_SEEKING_CanGetDuration | AM_SEEKING_CanSeekAbsolute;
+    EXPECT_EQ(seeking->CheckCapabilities(&caps), S_FALSE);
+    EXPECT_EQ(caps, static_cast<DWORD>(AM_SEEKING_CanGetDuration));
+    LONGLONG position = 0;
+    EXPECT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              E_NOTIMPL);
+    EXPECT_EQ(seeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    RunToEnd();
+    EXPECT_EQ(seeking->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, 2 * kTestVideoFrame);  // the start of the last sample delivered
+    CComRef<IMediaSeeking> audioSeeking;
+    ASSERT_EQ(source->OutputPin(1)->QueryInterface(IID_IMediaSeeking, audioSeeking.OutVoid()), S_OK);
+    EXPECT_EQ(audioSeeking->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, kTestAudioFrame);
+}
+
+TEST_F(FileSource, SecondRunStartsFromTheBeginning) {
+    const std::string path = MakeFile("both.mp4", 3, 2);
+    CFileSource* source = AddSource(path, {0, 1});
+    CTestRenderer* video = Connect(source->OutputPin(0), 0);
+    CTestRenderer* audio = Connect(source->OutputPin(1), 1);
+    RunToEnd();
+    RunToEnd();
+    ASSERT_EQ(video->ReceivedSamples().size(), 6u);
+    EXPECT_EQ(video->ReceivedSamples()[3].tStart, 0);
+    ASSERT_EQ(audio->ReceivedSamples().size(), 4u);
+    EXPECT_EQ(audio->ReceivedSamples()[2].tStart, 0);
+    EXPECT_EQ(source->DeliveredCount(), 5);
+}
+
+// Two files, four seconds each, through one gate with the given lead: a video
+// file whose consumer takes 2 ms a sample (slow) and an audio file whose consumer
+// takes none (fast). Returns the largest lead seen at the consumers.
+REFERENCE_TIME RunSlowAndFast(FileSource* pTest, const std::shared_ptr<CLeadGate>& pGate);
+
+TEST_F(FileSource, FastSourceStaysWithinTheLeadOfASlowOne) {
+    auto pGate = std::make_shared<CLeadGate>(SOURCE_MAX_LEAD);
+    EXPECT_LE(RunSlowAndFast(this, pGate), SOURCE_MAX_LEAD);
+    EXPECT_LE(pGate->LargestLead(), SOURCE_MAX_LEAD);
+}
+
+// The same with a gate that allows any lead: the fast source runs seconds ahead,
+// which shows that the setup does drift without the gate.
+TEST_F(FileSource, WithoutTheLeadTheFastSourceRunsAhead) {
+    auto pGate = std::make_shared<CLeadGate>(std::numeric_limits<REFERENCE_TIME>::max() / 4);
+    EXPECT_GT(RunSlowAndFast(this, pGate), 10 * SOURCE_MAX_LEAD);
+}
+
+REFERENCE_TIME RunSlowAndFast(FileSource* pTest, const std::shared_ptr<CLeadGate>& pGate) {
+    CFileSource* slow = pTest->AddSource(pTest->MakeFile("slow.mp4", 100, 0), {0}, pGate);
+    CFileSource* fast = pTest->AddSource(pTest->MakeFile("fast.mp4", 0, 154), {0}, pGate);
+    pTest->Connect(slow->OutputPin(0), 0, 2);
+    pTest->Connect(fast->OutputPin(0), 1);
+    pTest->RunToEnd();
+    EXPECT_EQ(pTest->arrivals.size(), 254u);
+    return LargestLead(pTest->arrivals);
+}
+
+}  // namespace
+
+// A sample the peer refuses with a failure ends the run with one error naming the
+// packet and the reason in words; the source delivers nothing after it.
+TEST_F(FileSource, RefusedSampleEndsTheRunWithAnError) {
+    const std::string path = MakeFile("refused.mp4", 6, 0);
+    CFileSource* pSource = AddSource(path, {0});
+    CTestRenderer* pRenderer = Connect(pSource->OutputPin(0), 0);
+    pRenderer->SetRefusal(2, VFW_E_BUFFER_OVERFLOW);
+    RunToEnd(EC_ERRORABORT);
+    EXPECT_EQ(pRenderer->ReceivedSamples().size(), 3u);
+    EXPECT_EQ(pSource->StreamError(), "the multiplexer refused packet 3 of " + path +
+                                          " stream 0: the sample is larger than the buffer that should hold it "
+                                          "(VFW_E_BUFFER_OVERFLOW, 0x8004020D)");
+}
