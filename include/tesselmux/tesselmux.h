@@ -1,11 +1,13 @@
 // The module's public contract in one include, for the tool, the tests and a
 // Windows application: the identifiers (muxguids.h), the filter's interfaces and
 // the statistics callback (muxinterfaces.h), the private video format structure
-// (muxformats.h) and the accepted FourCCs (muxfourcc.h). The output stream's
-// layout (packets and track table) is read with src/stream's readers.
+// (muxformats.h), the accepted FourCCs (muxfourcc.h) and the input limit
+// (muxlimits.h). The output stream's layout (packets and track table) is read
+// with src/stream's readers.
 #pragma once
 
 #include "tesselmux/muxformats.h"
 #include "tesselmux/muxfourcc.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
+#include "tesselmux/muxlimits.h"

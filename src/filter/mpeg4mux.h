@@ -31,14 +31,13 @@
 #include "base/basefilter.h"
 #include "base/pospassthru.h"
 #include "tesselmux/muxinterfaces.h"
+#include "tesselmux/muxlimits.h"
 #include "filter/muxoutputpin.h"
 #include "engine/muxengine.h"
 #include "filter/versionlabel.h"
 #include "input/muxinputpin.h"
 #include "platform/sync.h"
 #include "stream/trackregistry.h"
-
-inline constexpr int MUX_MAX_INPUT_PINS = 32;
 
 class CMpeg4Mux : public IMediaSeeking,
                   public CBaseFilter,

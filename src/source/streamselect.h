@@ -9,9 +9,7 @@
 
 #include "libav/libav.h"
 #include "source/mediafile.h"
-
-// The multiplexer makes at most this many inputs.
-inline constexpr size_t MAX_MUX_INPUTS = 32;
+#include "tesselmux/muxlimits.h"
 
 enum class StreamKind { Other, Mpeg4Video, MpegAudio };
 
@@ -30,5 +28,5 @@ struct SelectedInput {
 // naming the file, the stream index and its codec. Throws MediaError when an input
 // cannot be read, when no stream at all is usable (the one error line then names
 // the streams found instead of warning about each), or when there are more than
-// MAX_MUX_INPUTS usable streams in all.
+// MUX_MAX_INPUT_PINS (the multiplexer's inputs) usable streams in all.
 std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, std::ostream& warnings);
