@@ -48,7 +48,7 @@ int Run(const ToolOptions& options) {
     }
     std::vector<SelectedInput> inputs = SelectStreams(options.inputs, std::cerr);
     if (options.bInspect)
-        pSink = std::make_unique<CInspectPrinter>(std::cout, options.bJson);
+        pSink = CInspectPrinter::Make(std::cout, options.bJson);
     else
         pSink = MakeWriter(options.output, inputs, options.bPassThrough);
     run.SetPassThrough(options.bPassThrough);

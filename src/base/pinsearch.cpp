@@ -1,8 +1,6 @@
 // The first pin of a direction.
 #include "base/pinsearch.h"
 
-#include <utility>
-
 namespace {
 
 bool IsUnconnected(IPin* pPin) {
@@ -19,7 +17,7 @@ CComRef<IPin> FindFirstPin(IBaseFilter* pFilter, PIN_DIRECTION dir, PinChoice ch
     while (pins->Next(1, pin.Out(), nullptr) == S_OK && pin) {
         PIN_DIRECTION pinDir;
         if (FAILED(pin->QueryDirection(&pinDir)) || pinDir != dir) continue;
-        if (choice == PinChoice::Any || IsUnconnected(pin.Get())) return std::move(pin);
+        if (choice == PinChoice::Any || IsUnconnected(pin.Get())) return pin;
     }
     return CComRef<IPin>();
 }

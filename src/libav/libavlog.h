@@ -1,7 +1,7 @@
 // The reasons libav gives in its log. libavformat often says why it refuses
-// something only in a log message and returns a bare errno (EINVAL); the tool logs
-// nothing itself but keeps the last error message, so that its error line can say
-// the reason in words.
+// something only in a log message and returns a bare errno (EINVAL); the media
+// libraries log nothing themselves but keep the last error message, so that their
+// error line (MediaError) can say the reason in words.
 #pragma once
 
 #include <string>

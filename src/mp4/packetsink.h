@@ -1,5 +1,6 @@
-// CPacketSink: what the tool's renderer hands the multiplexer's output to — the
-// MP4 writer or the inspection printer. Called on the streaming thread that
+// CPacketSink: what the renderer (render/muxrenderer.h) hands the multiplexer's
+// output to — the MP4 writer, or an application's own sink (the tool's inspection
+// printer). Called on the streaming thread that
 // delivers to the renderer, one call at a time. Each method throws MediaError on a
 // failure; the renderer catches it (nothing crosses its COM interfaces).
 #pragma once

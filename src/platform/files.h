@@ -1,4 +1,4 @@
-// The file functions the MP4 writer and the tool use, on both platforms: the build
+// The file functions that the MP4 writer and the tool use, on both platforms: the build
 // picks files_native.cpp (POSIX) or files_win.cpp. Paths are UTF-8 on both.
 #pragma once
 

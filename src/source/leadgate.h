@@ -1,4 +1,4 @@
-// CLeadGate: keeps the streaming threads of the tool's sources in step. Each
+// CLeadGate: keeps the streaming threads of the file sources in step. Each
 // thread is a participant that says where it stands (the start of the next sample
 // it delivers) and waits while that is more than the lead ahead of the slowest
 // other participant that has not left. The participant furthest behind never

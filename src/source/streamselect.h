@@ -1,4 +1,4 @@
-// Which streams of the inputs the tool takes: MPEG-4 Part 2 video and MPEG-1/2
+// Which streams of the inputs the file sources take: MPEG-4 Part 2 video and MPEG-1/2
 // audio layers I to III. Every other stream is left out with a warning line.
 #pragma once
 
@@ -16,7 +16,7 @@ enum class StreamKind { Other, Mpeg4Video, MpegAudio };
 // The kind of a codec: AV_CODEC_ID_MPEG4 is Mpeg4Video; MP1, MP2 and MP3 are MpegAudio.
 StreamKind KindOfCodec(AVCodecID codec);
 
-// One input the tool takes streams of: the file, opened and probed, and the
+// One input whose streams are taken: the file, opened and probed, and the
 // indexes of its usable streams in file order (at least one).
 struct SelectedInput {
     std::unique_ptr<CMediaFile> pFile;
