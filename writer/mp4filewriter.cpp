@@ -5,6 +5,7 @@
 #include <new>
 
 #include "libav/libav.h"
+#include "platform/comref.h"
 #include "platform/strings.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
@@ -22,14 +23,14 @@ const HRESULT kNoFileName = static_cast<HRESULT>(0x8007007B);
 bool UpstreamMayReorder(IPin* pConnected) {
     if (!pConnected) return true;
     PIN_INFO info = {};
-    if (FAILED(pConnected->QueryPinInfo(&info)) || !info.pFilter) return true;
+    if (FAILED(pConnected->QueryPinInfo(&info))) return true;
+    const CComRef<IBaseFilter> filter(info.pFilter);  // the reference QueryPinInfo gave
+    if (!filter) return true;
     BYTE bPassThrough = 1;
-    IMpeg4MuxSettings* pSettings = nullptr;
-    if (SUCCEEDED(info.pFilter->QueryInterface(IID_IMpeg4MuxSettings, reinterpret_cast<void**>(&pSettings)))) {
-        if (FAILED(pSettings->GetPassThrough(&bPassThrough))) bPassThrough = 1;
-        pSettings->Release();
-    }
-    info.pFilter->Release();
+    CComRef<IMpeg4MuxSettings> settings;
+    if (SUCCEEDED(filter->QueryInterface(IID_IMpeg4MuxSettings, settings.OutVoid())) && settings &&
+        FAILED(settings->GetPassThrough(&bPassThrough)))
+        bPassThrough = 1;
     return bPassThrough != 0;
 }
 }  // namespace
