@@ -116,8 +116,10 @@ public:
     // Takes pPin out of the list and destroys it, then binds the seeking
     // pass-through anew. Caller holds the filter lock (checked).
     HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin) override;
-    // Binds the seeking pass-through to the first input if none exists. Caller
-    // holds the filter lock.
+    // Binds the seeking pass-through to the first input if none exists, and marks
+    // that input as the seeking pin once the object exists; E_OUTOFMEMORY (or the
+    // object's failure) leaves no pass-through and no input marked. Caller holds
+    // the filter lock.
     HRESULT CreateSeekingPassThru();
     // The seeking pass-through object (the filter's), or null while no input
     // exists. Caller holds the filter lock (or owns the filter alone, as a test does).
