@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engineinput.h"
+#include "engine/mediatypeptr.h"
 #include "engine/muxoutput.h"
 #include "engine/muxstatistics.h"
 #include "engine/outputpacket.h"
@@ -97,10 +98,15 @@ public:
     REFERENCE_TIME GetMuxPosition();
 
 private:
-    // Receive without the record of a refused sample's type change.
-    HRESULT TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
-    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
-    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
+    // Reads what the packet needs of the sample (its bytes, times, media time and
+    // sync point) and of the input (its framing) into out; the statistics callback
+    // hears of the sample. S_OK, the failure of reading its pointer or times, or
+    // VFW_E_BUFFER_OVERFLOW when its packet would not fit into an output buffer.
+    HRESULT ReadSample(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket& out);
+    // The two modes' steps after ReadSample. spType is the sample's type change (or
+    // null); whatever the result, it is freed or travels on with the packet.
+    HRESULT ReceiveQueued(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out);
+    HRESULT ReceivePassThrough(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out);
     // DrainQueues for a caller that holds the receive lock.
     void DrainLocked();
     // When the inputs changed: lists the connected inputs again (linked through
