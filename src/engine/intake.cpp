@@ -96,7 +96,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, MediaTypePtr spType, Out
     m_pPending = pRecord;
     m_PendingPacket = out;
     CountPacked(out.start, out.cbPayload);
-    DrainLocked();
+    DrainQueuesUnderReceiveLock();
     if (m_pPending) {
         m_pPending = nullptr;
         size_t cbWritten = 0;

@@ -11,8 +11,10 @@
 //                media types, the input pins' reference counts, the track registry
 //                and the state changes.
 //   receive lock CMuxEngine::ReceiveLock(), the engine's. Guards the input queues,
-//                the drain, the pacing state and the deliveries; it puts the
-//                inputs' Receive, EndOfStream and EndFlush one after the other.
+//                the drain, the pacing state and the deliveries, and the engine's
+//                array of the connected inputs, which it fills again from the
+//                input list with both locks held when that list changed; it puts
+//                the inputs' Receive, EndOfStream and EndFlush one after the other.
 //   Order: the receive lock before the filter lock, never the opposite. Code that
 //   holds the receive lock takes the filter lock briefly (walks of the inputs,
 //   registry updates, media type calls). The filter lock is never held across a
