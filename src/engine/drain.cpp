@@ -8,25 +8,26 @@
 
 void CMuxEngine::DrainQueues() {
     CAutoLock receiveLock(&m_csReceive);
-    DrainLocked();
+    DrainQueuesUnderReceiveLock();
 }
 
-void CMuxEngine::DrainLocked() {
+void CMuxEngine::DrainQueuesUnderReceiveLock() {
     if (IsPassThrough()) return;
     for (;;) {
-        RefreshInputs();
+        RefreshConnectedInputs();
         CEngineInput* pChoice = nullptr;
         const QueuedSample* pChoiceHead = nullptr;
-        const bool bWalked = ForEachConnected([&](CEngineInput* pInput) {
+        for (CEngineInput* pInput : m_Connected) {
             const QueuedSample* pHead = pInput->QueueHead();
-            if (!pHead) return pInput->IsEndOfStream();  // one that has not ended could send an earlier packet
+            if (!pHead) {
+                if (!pInput->IsEndOfStream()) return;  // it could still send an earlier packet
+                continue;
+            }
             if (!pChoice || pHead->start < pChoiceHead->start) {
                 pChoice = pInput;
                 pChoiceHead = pHead;
             }
-            return true;
-        });
-        if (!bWalked) return;
+        }
         if (!pChoice) return;
         if (!SendQueuedSample(pChoice)) return;
         // An input left with an empty queue that has not ended stops the next walk.

@@ -1,6 +1,8 @@
 // One input's queue, its record of queued type changes, and its pacing wait.
 #include "engine/engineinput.h"
 
+#include <utility>
+
 #include "stream/trackinfo.h"
 
 CEngineInput::~CEngineInput() {
@@ -42,9 +44,8 @@ void CEngineInput::DropQueueHead() {
         } else if (!pNext->mediaType) {
             // The next packet is framed with the change: it carries it instead. The
             // count of queued changes stays; the departing description too.
-            pNext->mediaType = pHead->mediaType;
+            pNext->mediaType = std::move(pHead->mediaType);
             pNext->track = pHead->track;
-            pHead->mediaType = nullptr;
             pHead->track = nullptr;
         }
     }

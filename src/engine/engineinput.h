@@ -73,14 +73,10 @@ public:
     // signalled.
     bool WakeIfPassed(REFERENCE_TIME tMinimum);
 
-    // Whether the engine's list of connected inputs holds this input, and so its
-    // kept minimum counts it. Under the receive lock.
-    bool InMinimum() const { return m_bInMinimum; }
-    void SetInMinimum(bool bIn) { m_bInMinimum = bIn; }
-    // The next input of the engine's list of connected inputs (see
-    // CMuxEngine::RefreshInputs), or null. Under the receive lock.
-    CEngineInput* NextConnected() const { return m_pNextConnected; }
-    void SetNextConnected(CEngineInput* pNext) { m_pNextConnected = pNext; }
+    // Whether the engine's array of connected inputs (CMuxEngine::m_Connected)
+    // holds this input, and so its cached minimum counts it. Under the receive lock.
+    bool IsListedConnected() const { return m_bListedConnected; }
+    void SetListedConnected(bool bListed) { m_bListedConnected = bListed; }
 
 private:
     IMuxInputStream* const m_pSource;             // the input pin; outlives this object
@@ -91,8 +87,7 @@ private:
     bool m_bTypeUnannounced = false;              // see IsTypeUnannounced
     TrackInfo* m_pDepartTrack = nullptr;          // owned; see DepartTrack
     QueuedSample* m_pSpare = nullptr;             // owned: a record block kept for reuse
-    bool m_bInMinimum = false;                    // see InMinimum
-    CEngineInput* m_pNextConnected = nullptr;     // see NextConnected
+    bool m_bListedConnected = false;              // see IsListedConnected
     std::atomic<REFERENCE_TIME> m_tLastStart{0};
     CEvent m_hWakeEvent;                          // auto-reset: the pacing wait
     std::atomic<REFERENCE_TIME> m_tWakeTime{-1};  // start waited for; -1 when none

@@ -1,10 +1,9 @@
 // Sample intake: every input sample becomes one packet, queued for the drain
 // (queued mode) or paced and delivered at once (pass-through mode).
 #include <memory>
-#include <new>
 #include <optional>
+#include <utility>
 
-#include "base/mediatype.h"
 #include "engine/muxengine.h"
 #include "stream/outputmediatype.h"
 #include "stream/packet.h"
@@ -25,18 +24,22 @@ bool QueryMediaTime(IMediaSample* pSample, LONGLONG* pM) {
 
 HRESULT CMuxEngine::Receive(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt) {
     CheckLockHeld(&m_csReceive, "CMuxEngine::Receive");
-    const bool bCarriesChange = pmt != nullptr;
-    const HRESULT hr = TakeSample(pInput, pSample, pmt);
+    // The type change is the engine's from here on; this holder (or the queued
+    // record it moves into) frees it, whichever way the sample goes.
+    MediaTypePtr spType(pmt);
+    const bool bCarriesChange = spType != nullptr;
+    OutgoingPacket out{OutgoingPacket::IntakeFields{}};
+    HRESULT hr = ReadSample(pInput, pSample, out);
+    if (SUCCEEDED(hr))
+        hr = IsPassThrough() ? ReceivePassThrough(pInput, std::move(spType), out)
+                             : ReceiveQueued(pInput, std::move(spType), out);
     // The pin's base step has given the input a type change the sample carried;
     // when the sample is refused after that, the input's next packet carries it.
     if (hr != S_OK && bCarriesChange) pInput->SetTypeUnannounced(true);
     return hr;
 }
 
-HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt) {
-    // The type change is the engine's from here on: freed on every early return.
-    std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> spType(pmt, DeleteMediaType);
-    OutgoingPacket out{OutgoingPacket::IntakeFields{}};
+HRESULT CMuxEngine::ReadSample(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket& out) {
     out.start = out.stop = 0;
     out.mediaTime = 0;
     BYTE* pData = nullptr;
@@ -55,35 +58,31 @@ HRESULT CMuxEngine::TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_M
     if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnSampleReceived(out.start, cbData);
     out.bHasMediaTime = QueryMediaTime(pSample, &out.mediaTime);
     out.bSyncPoint = pSample->IsSyncPoint() == S_OK;
-    pmt = spType.release();
-    return IsPassThrough() ? ReceivePassThrough(pInput, pmt, out) : ReceiveQueued(pInput, pmt, out);
+    return S_OK;
 }
 
-HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
+HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out) {
     // A type change applies before the packet is framed: the packet that brings it
     // is the first one of the new type, as in pass-through mode.
-    if (!pmt && pInput->IsTypeUnannounced()) pmt = pInput->Source()->CopyMediaType();  // a refused sample's change
-    if (pmt) {
+    if (!spType && pInput->IsTypeUnannounced())
+        spType.reset(pInput->Source()->CopyMediaType());  // a refused sample's change
+    if (spType) {
         // The packets queued so far leave with the description the registry still shows.
         if (!pInput->HasQueuedChange()) pInput->SetDepartTrack(CopyTrack(out.framing.streamId));
-        pInput->Source()->TakeMediaType(pmt);  // a failure leaves the format as the analysis left it
+        pInput->Source()->TakeMediaType(spType.get());  // a failure leaves the format as the analysis left it
         pInput->Source()->UpdateDescription();
         pInput->Source()->GetFraming(&out.framing);
     }
     const size_t cbPacket = PacketLength(out.cbPayload, out.framing.bTimeBlock);
     QueuedSample* pRecord = pInput->NewRecord(static_cast<LONG>(cbPacket));
-    if (!pRecord) {
-        DeleteMediaType(pmt);
-        return E_OUTOFMEMORY;
-    }
+    if (!pRecord) return E_OUTOFMEMORY;
     // The framing's only refusal for a record of the packet's own length.
     if (!out.pPayload && out.cbPayload > 0) {
-        DeleteMediaType(pmt);
         pInput->DropRecord(pRecord);
         return E_POINTER;
     }
-    pRecord->mediaType = pmt;  // travels with the packet, with the description it is framed with
-    if (pmt) pRecord->track = CopyTrack(out.framing.streamId);
+    pRecord->mediaType = std::move(spType);  // travels with the packet, with the description it is framed with
+    if (pRecord->mediaType) pRecord->track = CopyTrack(out.framing.streamId);
     pRecord->start = out.start;
     pRecord->stop = out.stop;
     pRecord->mediaTime = out.bHasMediaTime ? out.mediaTime : 0;
@@ -97,7 +96,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, Outg
     m_pPending = pRecord;
     m_PendingPacket = out;
     CountPacked(out.start, out.cbPayload);
-    DrainLocked();
+    DrainQueuesUnderReceiveLock();
     if (m_pPending) {
         m_pPending = nullptr;
         size_t cbWritten = 0;
@@ -107,8 +106,7 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, Outg
     return S_OK;
 }
 
-HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out) {
-    std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> spType(pmt, DeleteMediaType);
+HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out) {
     // The framing read at intake holds unless the receive lock was let go.
     bool bReframe = Pace(pInput, out.start);
     // Packets this input queued in an earlier queued run go first: its packets keep

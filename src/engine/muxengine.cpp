@@ -10,8 +10,10 @@
 CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput) : m_pFilterLock(pFilterLock), m_pOutput(pOutput) {
     try {
         m_Inputs.reserve(32);
+        m_Connected.reserve(32);
+        m_ConnectedRoom.reserve(32);
     } catch (...) {
-        // The list then grows on demand; AddInput copes with a failure.
+        // The lists then grow on demand; AddInput copes with a failure.
     }
 }
 
@@ -33,6 +35,8 @@ CEngineInput* CMuxEngine::AddInput(IMuxInputStream* pSource) {
     try {
         // Room to retire every input this engine holds: RemoveInput never allocates.
         m_Retired.reserve(m_Inputs.size() + m_Retired.size());
+        // Room to list every input as connected: RefreshConnectedInputs never allocates.
+        m_ConnectedRoom.reserve(m_Inputs.size());
     } catch (...) {
         m_Inputs.pop_back();
         delete pInput;
@@ -51,36 +55,26 @@ void CMuxEngine::RemoveInput(CEngineInput* pInput) {
     m_Retired.push_back(pInput);  // within the room AddInput kept; the sample path may still list it
 }
 
-void CMuxEngine::RefreshInputs() {
+void CMuxEngine::RefreshConnectedInputs() {
     if (!m_bInputsChanged.load(std::memory_order_acquire)) return;
     CAutoLock lock(m_pFilterLock);
     // Every change sets the mark under the filter lock: none is missed here.
     m_bInputsChanged.store(false, std::memory_order_relaxed);
-    m_pConnected = nullptr;
+    // AddInput keeps room for every input in m_ConnectedRoom whenever m_Connected
+    // has less: the push_backs below never allocate.
+    if (m_Connected.capacity() < m_Inputs.size()) {
+        m_Connected.swap(m_ConnectedRoom);
+        m_ConnectedRoom.clear();
+    }
     m_Connected.clear();
-    m_bListed = true;
-    CEngineInput* pTail = nullptr;
     for (CEngineInput* pInput : m_Inputs) {
         const bool bConnected = pInput->IsConnected();
-        pInput->SetInMinimum(bConnected);
-        if (!bConnected) continue;
-        pInput->SetNextConnected(nullptr);
-        if (pTail)
-            pTail->SetNextConnected(pInput);
-        else
-            m_pConnected = pInput;
-        pTail = pInput;
-        if (m_bListed) {
-            try {
-                m_Connected.push_back(pInput);  // an array walks faster than the links
-            } catch (...) {
-                m_bListed = false;
-            }
-        }
+        pInput->SetListedConnected(bConnected);
+        if (bConnected) m_Connected.push_back(pInput);
     }
     for (CEngineInput* pInput : m_Retired) delete pInput;
     m_Retired.clear();
-    m_bKeptValid = false;
+    m_bCachedMinimumValid = false;
 }
 
 void CMuxEngine::ResetLastStarts() {

@@ -8,12 +8,24 @@
 // Locks (see the filter's header for the whole order): the receive lock is the
 // engine's own; the filter lock is the filter's, handed in, and guards the list
 // of inputs. The receive lock is taken before the filter lock, never after it.
+// The sample path walks its own array of the connected inputs (m_Connected),
+// refreshed from the list under both locks when the list changed, so that a
+// packet takes no filter lock.
+//
+// Three minimums of the connected inputs' latest starts (CEngineInput::LastStart):
+//   GetMinimumTime       computed now from the list of inputs, under the filter
+//                        lock: for callers off the sample path.
+//   CachedMinimumTime    the same value kept between packets over m_Connected,
+//                        under the receive lock: what the pacing compares with.
+//   m_tLastMinimum       the cached minimum as AdvanceMinimumTime last stored it
+//                        (only when it grew): the bar a wake-up must pass.
 #pragma once
 
 #include <atomic>
 #include <vector>
 
 #include "engine/engineinput.h"
+#include "engine/mediatypeptr.h"
 #include "engine/muxoutput.h"
 #include "engine/muxstatistics.h"
 #include "engine/outputpacket.h"
@@ -50,9 +62,9 @@ public:
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
     // The inputs, their connections or their latest starts may have changed: the
-    // kept minimum is worked out again from the list at its next use. Any thread,
-    // caller holds the filter lock; called on every change of the list, of a
-    // connection and of the filter's state.
+    // sample path refreshes its array of connected inputs and works the cached
+    // minimum out again at its next use. Any thread, caller holds the filter lock;
+    // called on every change of the list, of a connection and of the filter's state.
     void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
 
     // ---- the mode; no lock ----------------------------------------------------------
@@ -85,11 +97,12 @@ public:
     void EndFlush(CEngineInput* pInput);
 
     // ---- pacing and position --------------------------------------------------------
-    // The smallest latest start of the connected inputs; the largest time when
-    // none is connected. Takes the filter lock.
+    // The smallest latest start of the connected inputs, computed now from the list
+    // of inputs; the largest time when none is connected. Takes the filter lock.
     REFERENCE_TIME GetMinimumTime();
-    // Wakes every connected input whose wait the new minimum has passed, when the
-    // minimum has grown. Takes the filter lock; caller holds the receive lock.
+    // When the cached minimum has grown past m_tLastMinimum: wakes every connected
+    // input whose wait it has passed and stores it there. Caller holds the receive
+    // lock (checked); takes the filter lock only to refresh the connected inputs.
     void AdvanceMinimumTime();
     // The last delivered start (queued mode); the smallest latest start of the
     // connected inputs, 0 without any (pass-through mode). Takes the filter lock
@@ -97,42 +110,32 @@ public:
     REFERENCE_TIME GetMuxPosition();
 
 private:
-    // Receive without the record of a refused sample's type change.
-    HRESULT TakeSample(CEngineInput* pInput, IMediaSample* pSample, AM_MEDIA_TYPE* pmt);
-    HRESULT ReceiveQueued(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
-    HRESULT ReceivePassThrough(CEngineInput* pInput, AM_MEDIA_TYPE* pmt, OutgoingPacket& out);
-    // DrainQueues for a caller that holds the receive lock.
-    void DrainLocked();
-    // When the inputs changed: lists the connected inputs again (linked through
-    // CEngineInput::NextConnected, in list order) under the filter lock, destroys
-    // the removed inputs and lets the kept minimum be worked out again. The sample
-    // path then walks that list without the filter lock. Caller holds the receive
-    // lock.
-    void RefreshInputs();
-    // AdvanceMinimumTime without the lock check.
-    void AdvanceLocked();
-    // Calls f(pInput) for each connected input in list order while it returns
-    // true; false when f stopped the walk. Caller holds the receive lock and has
-    // refreshed the list.
-    template <typename F>
-    bool ForEachConnected(F f) {
-        if (m_bListed) {
-            for (CEngineInput* pInput : m_Connected)
-                if (!f(pInput)) return false;
-            return true;
-        }
-        for (CEngineInput* pInput = m_pConnected; pInput; pInput = pInput->NextConnected())
-            if (!f(pInput)) return false;
-        return true;
-    }
-    // The minimum over the connected inputs' latest starts (SmallestLastStart), kept
-    // between packets and worked out again under the filter lock only when the
-    // inputs changed or the last input at the minimum moved on. Caller holds the
-    // receive lock.
-    REFERENCE_TIME KeptMinimum();
-    // Keeps the minimum in step with an input's latest start going from tOld to
-    // tNew. Caller holds the receive lock.
-    void NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew);
+    // Reads what the packet needs of the sample (its bytes, times, media time and
+    // sync point) and of the input (its framing) into out; the statistics callback
+    // hears of the sample. S_OK, the failure of reading its pointer or times, or
+    // VFW_E_BUFFER_OVERFLOW when its packet would not fit into an output buffer.
+    HRESULT ReadSample(CEngineInput* pInput, IMediaSample* pSample, OutgoingPacket& out);
+    // The two modes' steps after ReadSample. spType is the sample's type change (or
+    // null); whatever the result, it is freed or travels on with the packet.
+    HRESULT ReceiveQueued(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out);
+    HRESULT ReceivePassThrough(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out);
+    // DrainQueues for a caller that already holds the receive lock (the intake).
+    void DrainQueuesUnderReceiveLock();
+    // When the inputs changed: fills m_Connected again with the connected inputs,
+    // in list order, under the filter lock (without allocating), destroys the
+    // removed inputs and lets the cached minimum be worked out again. Caller holds
+    // the receive lock.
+    void RefreshConnectedInputs();
+    // AdvanceMinimumTime without its check of the receive lock, for the pacing
+    // step, which runs on every packet with the lock held.
+    void AdvanceMinimumTimeUnchecked();
+    // GetMinimumTime's value, kept between packets: worked out over m_Connected
+    // only when the inputs changed or the last input at the minimum moved on,
+    // otherwise the kept value. Caller holds the receive lock.
+    REFERENCE_TIME CachedMinimumTime();
+    // Keeps the cached minimum in step with an input's latest start going from
+    // tOld to tNew. Caller holds the receive lock.
+    void UpdateCachedMinimum(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew);
     // The payload is counted and the statistics callback hears that it is packed.
     void CountPacked(REFERENCE_TIME tStart, size_t cbPayload);
     // One wait of at most MUX_WAIT_TIMEOUT when tStart leads the slowest input by
@@ -153,9 +156,9 @@ private:
     HRESULT BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType);
     // A copy of the registered track of streamId, or null.
     TrackInfo* CopyTrack(LONG streamId);
-    // The smallest latest start of the connected inputs, the largest time without
-    // any. Caller holds the filter lock.
-    REFERENCE_TIME SmallestLastStart() const;
+    // GetMinimumTime for a caller that holds the filter lock; *pbAnyConnected (when
+    // not null) tells whether an input is connected, from the same walk.
+    REFERENCE_TIME MinimumTimeUnderFilterLock(bool* pbAnyConnected) const;
 
     CCritSec* const m_pFilterLock;
     IMuxOutput* const m_pOutput;
@@ -164,18 +167,25 @@ private:
     std::vector<CEngineInput*> m_Inputs;           // owned, creation order; under the filter lock
     std::vector<CEngineInput*> m_Retired;          // owned, removed from m_Inputs; under the filter lock;
                                                    // its room holds every input of both lists
-    // The connected inputs (see RefreshInputs), under the receive lock: linked
-    // through the inputs, and as an array when it could be had (m_bListed).
-    CEngineInput* m_pConnected = nullptr;
+    // Always empty; room for m_Inputs.size() entries, kept by AddInput, that
+    // RefreshConnectedInputs swaps into m_Connected when m_Connected has less.
+    // Under the filter lock.
+    std::vector<CEngineInput*> m_ConnectedRoom;
+    // The connected inputs of m_Inputs, in its order (not owned): the array the
+    // sample path walks. Under the receive lock; written by RefreshConnectedInputs
+    // with the filter lock held as well.
     std::vector<CEngineInput*> m_Connected;
-    bool m_bListed = false;
-    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through
-    REFERENCE_TIME m_tLastMinimum = 0;             // the minimum last stored; under the receive lock
-    // The kept minimum (KeptMinimum), under the receive lock: its value, how many
-    // counted inputs sit at it, whether it holds; and whether the inputs changed.
-    REFERENCE_TIME m_tKeptMinimum = 0;
-    int m_nAtMinimum = 0;
-    bool m_bKeptValid = false;
+    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through; no lock
+    // The last minimum AdvanceMinimumTime stored; only grows, kept across runs.
+    // Under the receive lock.
+    REFERENCE_TIME m_tLastMinimum = 0;
+    // The cached minimum (CachedMinimumTime): its value, how many inputs of
+    // m_Connected sit at it, and whether it holds. Under the receive lock.
+    REFERENCE_TIME m_tCachedMinimum = 0;
+    int m_nAtCachedMinimum = 0;
+    bool m_bCachedMinimumValid = false;
+    // Set by InputsChanged under the filter lock, cleared by RefreshConnectedInputs
+    // under both locks; read without a lock first.
     std::atomic<bool> m_bInputsChanged{true};
     int m_nWakeMarks = 0;  // inputs with a marked wake-up start; under the receive lock
     // The packet of the sample being taken in queued mode while the drain runs: its
@@ -183,5 +193,6 @@ private:
     // frames it straight from the sample. Under the receive lock.
     QueuedSample* m_pPending = nullptr;
     OutgoingPacket m_PendingPacket;
-    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent
+    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent; written
+                                                      // under the receive lock, read without one
 };

@@ -5,65 +5,68 @@
 
 #include "engine/muxengine.h"
 
-REFERENCE_TIME CMuxEngine::SmallestLastStart() const {
-    CheckLockHeld(m_pFilterLock, "CMuxEngine::SmallestLastStart");
+REFERENCE_TIME CMuxEngine::MinimumTimeUnderFilterLock(bool* pbAnyConnected) const {
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::MinimumTimeUnderFilterLock");
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
-    for (const CEngineInput* pInput : m_Inputs)
-        if (pInput->IsConnected() && pInput->LastStart() < tMin) tMin = pInput->LastStart();
+    bool bAny = false;
+    for (const CEngineInput* pInput : m_Inputs) {
+        if (!pInput->IsConnected()) continue;
+        bAny = true;
+        const REFERENCE_TIME t = pInput->LastStart();
+        if (t < tMin) tMin = t;
+    }
+    if (pbAnyConnected) *pbAnyConnected = bAny;
     return tMin;
 }
 
 REFERENCE_TIME CMuxEngine::GetMinimumTime() {
     CAutoLock lock(m_pFilterLock);
-    return SmallestLastStart();
+    return MinimumTimeUnderFilterLock(nullptr);
 }
 
-REFERENCE_TIME CMuxEngine::KeptMinimum() {
-    RefreshInputs();
-    if (m_bKeptValid) return m_tKeptMinimum;
+REFERENCE_TIME CMuxEngine::CachedMinimumTime() {
+    RefreshConnectedInputs();
+    if (m_bCachedMinimumValid) return m_tCachedMinimum;
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     int nAt = 0;
-    ForEachConnected([&](CEngineInput* pInput) {
+    for (const CEngineInput* pInput : m_Connected) {
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) {
             tMin = t;
             nAt = 0;
         }
         if (t == tMin) ++nAt;
-        return true;
-    });
-    m_tKeptMinimum = tMin;
-    m_nAtMinimum = nAt;
-    m_bKeptValid = true;
+    }
+    m_tCachedMinimum = tMin;
+    m_nAtCachedMinimum = nAt;
+    m_bCachedMinimumValid = true;
     return tMin;
 }
 
-void CMuxEngine::NoteLastStart(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew) {
-    if (!m_bKeptValid || !pInput->InMinimum() || tOld == tNew) return;
-    if (tNew < m_tKeptMinimum) {
-        m_tKeptMinimum = tNew;
-        m_nAtMinimum = 1;
+void CMuxEngine::UpdateCachedMinimum(CEngineInput* pInput, REFERENCE_TIME tOld, REFERENCE_TIME tNew) {
+    if (!m_bCachedMinimumValid || !pInput->IsListedConnected() || tOld == tNew) return;
+    if (tNew < m_tCachedMinimum) {
+        m_tCachedMinimum = tNew;
+        m_nAtCachedMinimum = 1;
         return;
     }
-    if (tNew == m_tKeptMinimum) ++m_nAtMinimum;
+    if (tNew == m_tCachedMinimum) ++m_nAtCachedMinimum;
     // The last input at the minimum moved on: the next use works it out again.
-    if (tOld == m_tKeptMinimum && --m_nAtMinimum == 0) m_bKeptValid = false;
+    if (tOld == m_tCachedMinimum && --m_nAtCachedMinimum == 0) m_bCachedMinimumValid = false;
 }
 
 void CMuxEngine::AdvanceMinimumTime() {
     CheckLockHeld(&m_csReceive, "CMuxEngine::AdvanceMinimumTime");
-    AdvanceLocked();
+    AdvanceMinimumTimeUnchecked();
 }
 
-void CMuxEngine::AdvanceLocked() {
-    const REFERENCE_TIME tMin = KeptMinimum();
+void CMuxEngine::AdvanceMinimumTimeUnchecked() {
+    const REFERENCE_TIME tMin = CachedMinimumTime();
     if (tMin <= m_tLastMinimum) return;
     // Only an input with a marked wake-up start can be woken.
     if (m_nWakeMarks > 0)
-        ForEachConnected([&](CEngineInput* pInput) {
+        for (CEngineInput* pInput : m_Connected)
             if (pInput->WakeIfPassed(tMin)) --m_nWakeMarks;
-            return true;
-        });
     m_tLastMinimum = tMin;
 }
 
@@ -71,12 +74,12 @@ REFERENCE_TIME CMuxEngine::GetMuxPosition() {
     if (!IsPassThrough()) return m_tLastDelivered.load();
     CAutoLock lock(m_pFilterLock);
     bool bAny = false;
-    for (const CEngineInput* pInput : m_Inputs) bAny = bAny || pInput->IsConnected();
-    return bAny ? SmallestLastStart() : 0;
+    const REFERENCE_TIME tMin = MinimumTimeUnderFilterLock(&bAny);
+    return bAny ? tMin : 0;
 }
 
 bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
-    const REFERENCE_TIME tMin = KeptMinimum();
+    const REFERENCE_TIME tMin = CachedMinimumTime();
     // The difference is taken in unsigned arithmetic so that extreme times wrap
     // instead of overflowing; the comparison stays a signed one.
     const REFERENCE_TIME lead =
@@ -90,7 +93,7 @@ bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
     }
     const REFERENCE_TIME tOld = pInput->LastStart();
     pInput->SetLastStart(tStart);
-    NoteLastStart(pInput, tOld, tStart);
-    AdvanceLocked();
+    UpdateCachedMinimum(pInput, tOld, tStart);
+    AdvanceMinimumTimeUnchecked();
     return bWaits;
 }

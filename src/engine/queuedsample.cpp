@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "base/mediatype.h"
 #include "stream/trackinfo.h"
 
 namespace {
@@ -15,7 +14,7 @@ void FreeBlock(QueuedSample* pSample) {
 
 // Frees what the record owns besides its block (most records own nothing).
 void ForgetContents(QueuedSample* pSample) {
-    if (pSample->mediaType) DeleteMediaType(pSample->mediaType);
+    pSample->mediaType.reset();
     if (pSample->track) delete pSample->track;
 }
 
@@ -27,11 +26,13 @@ QueuedSample* NewQueuedSample(LONG cbPacket, QueuedSample** pSpare) {
         QueuedSample* pKept = *pSpare;
         *pSpare = nullptr;
         if (pKept->capacity >= cbRoom) {
+            // A kept record owns nothing (RecycleQueuedSample forgot its contents):
+            // a fresh record takes its storage in place, with nothing to destroy.
             const LONG capacity = pKept->capacity;
-            *pKept = QueuedSample{};
-            pKept->capacity = capacity;
-            pKept->packet = reinterpret_cast<BYTE*>(pKept + 1);
-            return pKept;
+            QueuedSample* pSample = new (pKept) QueuedSample;
+            pSample->capacity = capacity;
+            pSample->packet = reinterpret_cast<BYTE*>(pSample + 1);
+            return pSample;
         }
         FreeBlock(pKept);
     }
@@ -52,7 +53,6 @@ void DeleteQueuedSample(QueuedSample* pSample) {
 void RecycleQueuedSample(QueuedSample* pSample, QueuedSample** pSpare) {
     if (!pSample) return;
     ForgetContents(pSample);
-    pSample->mediaType = nullptr;
     pSample->track = nullptr;
     if (*pSpare && (*pSpare)->capacity >= pSample->capacity) {
         FreeBlock(pSample);

@@ -3,6 +3,7 @@
 // record and its packet bytes are one allocation.
 #pragma once
 
+#include "engine/mediatypeptr.h"
 #include "platform/platform.h"
 
 class TrackInfo;
@@ -14,7 +15,7 @@ struct QueuedSample {
     BYTE syncPoint = 0;                   // 1 when the input sample was a sync point
     BYTE* packet = nullptr;               // the framed packet, in the record's own block
     LONG packetSize = 0;                  // payload length + 2, or + 18 with the time block
-    AM_MEDIA_TYPE* mediaType = nullptr;   // owned: the media type change it carried, or null
+    MediaTypePtr mediaType;               // the media type change it carried, or null
     TrackInfo* track = nullptr;           // owned, with mediaType: its input's description after the
                                           // change (what the packet is framed with), or null
     QueuedSample* next = nullptr;         // next packet of the same input

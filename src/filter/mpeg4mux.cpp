@@ -165,13 +165,13 @@ HRESULT CMpeg4Mux::CreateSeekingPassThru() {
     if (m_spSeekPassThru) return S_OK;
     HRESULT hr = S_OK;
     CMpeg4MuxInputPin* pFirst = GetInputPin(0);
-    m_spSeekPassThru.reset(new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst)));
+    std::unique_ptr<CPosPassThru> spPassThru(
+        new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(pFirst)));
+    if (!spPassThru) return E_OUTOFMEMORY;
+    if (FAILED(hr)) return hr;
+    // Bound only once it exists: a failure leaves no input marked as the seeking pin.
+    m_spSeekPassThru = std::move(spPassThru);
     pFirst->SetSeekingPin(true);
-    if (!m_spSeekPassThru) return E_OUTOFMEMORY;
-    if (FAILED(hr)) {
-        m_spSeekPassThru.reset();
-        return hr;
-    }
     return S_OK;
 }
 

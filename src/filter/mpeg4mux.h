@@ -11,8 +11,10 @@
 //                media types, the input pins' reference counts, the track registry
 //                and the state changes.
 //   receive lock CMuxEngine::ReceiveLock(), the engine's. Guards the input queues,
-//                the drain, the pacing state and the deliveries; it puts the
-//                inputs' Receive, EndOfStream and EndFlush one after the other.
+//                the drain, the pacing state and the deliveries, and the engine's
+//                array of the connected inputs, which it fills again from the
+//                input list with both locks held when that list changed; it puts
+//                the inputs' Receive, EndOfStream and EndFlush one after the other.
 //   Order: the receive lock before the filter lock, never the opposite. Code that
 //   holds the receive lock takes the filter lock briefly (walks of the inputs,
 //   registry updates, media type calls). The filter lock is never held across a
@@ -115,8 +117,10 @@ public:
     // Takes pPin out of the list and destroys it, then binds the seeking
     // pass-through anew. Caller holds the filter lock (checked).
     HRESULT RemoveInputPin(CMpeg4MuxInputPin* pPin) override;
-    // Binds the seeking pass-through to the first input if none exists. Caller
-    // holds the filter lock.
+    // Binds the seeking pass-through to the first input if none exists, and marks
+    // that input as the seeking pin once the object exists; E_OUTOFMEMORY (or the
+    // object's failure) leaves no pass-through and no input marked. Caller holds
+    // the filter lock.
     HRESULT CreateSeekingPassThru();
     // The seeking pass-through object (the filter's), or null while no input
     // exists. Caller holds the filter lock (or owns the filter alone, as a test does).
