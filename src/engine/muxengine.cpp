@@ -6,12 +6,13 @@
 
 #include "stream/outputmediatype.h"
 #include "stream/trackinfo.h"
+#include "tesselmux/muxlimits.h"
 
 CMuxEngine::CMuxEngine(CCritSec* pFilterLock, IMuxOutput* pOutput) : m_pFilterLock(pFilterLock), m_pOutput(pOutput) {
     try {
-        m_Inputs.reserve(32);
-        m_Connected.reserve(32);
-        m_ConnectedRoom.reserve(32);
+        m_Inputs.reserve(MUX_MAX_INPUT_PINS);
+        m_Connected.reserve(MUX_MAX_INPUT_PINS);
+        m_ConnectedRoom.reserve(MUX_MAX_INPUT_PINS);
     } catch (...) {
         // The lists then grow on demand; AddInput copes with a failure.
     }
