@@ -27,8 +27,10 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     MetadataTags fileTags;
     std::vector<MetadataTags> streamTags;
     ReadInputTags(inputs, &fileTags, &streamTags);
+    // Armed before the temporary file is made: an interruption while it is made
+    // removes it too.
+    RemoveFileOnInterrupt(TemporaryPathFor(output));
     auto pWriter = std::make_unique<CMp4Writer>(output);
-    RemoveFileOnInterrupt(pWriter->TemporaryPath());
     pWriter->SetTags(fileTags, streamTags);
     pWriter->SetOrderByDecodeTime(bPassThrough);
     return pWriter;
@@ -63,6 +65,7 @@ int Run(const ToolOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallInterruptHandlers();
     av_log_set_level(AV_LOG_QUIET);
     KeepLibavErrors();
     try {
