@@ -20,6 +20,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -463,6 +464,44 @@ class Case:
         except subprocess.TimeoutExpired:
             raise CaseFailed("no end after 60 s with a directory as the output")
         check(self.leftovers() == ["a_dir.mp4", "plain_file"], "files left: %s" % self.leftovers())
+
+    def output_checks(self):
+        # The output is an input (by name, hard link or symbolic link), a FIFO, a
+        # character device or standard output: one error line, nothing written,
+        # the input and the FIFO as they were.
+        source = self.out("in.avi")
+        shutil.copy(self.input("xvid.avi"), source)
+        with open(source, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        os.link(source, self.out("hard.avi"))
+        os.symlink("in.avi", self.out("sym.mp4"))
+        os.mkfifo(self.out("fifo.mp4"))
+        seek_back = "needs an output mode that does not seek back"
+        for output, message in ((source, "the output %s is the input %s" % (source, source)),
+                                (self.out("hard.avi"), "is the input " + source),
+                                (self.out("sym.mp4"), "the output %s is the input %s" % (self.out("sym.mp4"), source)),
+                                (self.out("fifo.mp4"), seek_back), ("/dev/null", seek_back), ("-", seek_back)):
+            self.expect_error([source, "-q", "-o", output], message)
+        with open(source, "rb") as f:
+            check(hashlib.sha256(f.read()).hexdigest() == digest, "the input changed")
+        check(stat.S_ISFIFO(os.lstat(self.out("fifo.mp4")).st_mode), "the FIFO was replaced")
+        check(stat.S_ISCHR(os.stat("/dev/null").st_mode), "/dev/null was replaced")
+        check(self.leftovers() == ["fifo.mp4", "hard.avi", "in.avi", "sym.mp4"], "files left: %s" % self.leftovers())
+
+    def output_through_link_and_long_name(self):
+        # A symbolic link as the output: its target (in another folder) gets the MP4,
+        # written beside it, and the link stays. A name of 255 bytes is written too.
+        os.mkdir(self.out("sub"))
+        os.symlink("sub/real.mp4", self.out("link.mp4"))
+        long_name = "a" * 251 + ".mp4"
+        for output in ("link.mp4", long_name):
+            r = self.tesselmux("xvid.avi", "-q", "-o", output)
+            check(r.returncode == 0 and r.stderr == "", "-o %s...: exit %d: %s" % (output[:20], r.returncode, r.stderr))
+        check(os.readlink(self.out("link.mp4")) == "sub/real.mp4", "the link was replaced")
+        check(os.listdir(self.out("sub")) == ["real.mp4"], "beside the target: %s" % os.listdir(self.out("sub")))
+        check(self.leftovers() == sorted([long_name, "link.mp4", "sub"]), "files left: %s" % self.leftovers())
+        for output in (self.out("sub/real.mp4"), self.out(long_name)):
+            check_output(output, expected_streams(self.media, ["xvid.avi"]))
 
     def error_read_names_the_cause(self):
         # libavformat's own words, not its bare result ("Invalid argument"): while
