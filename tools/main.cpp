@@ -14,21 +14,24 @@
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
 #include "tools/options.h"
+#include "tools/outputpath.h"
 #include "tools/platform/console.h"
 #include "tools/toolerror.h"
 
 namespace {
 
-// The MP4 writer for the streams, with their tags; its temporary file is removed
-// when the tool is interrupted. The multiplexer's pass-through mode does not order
+// The MP4 writer for the streams, with their tags, writing output (a checked path,
+// see OutputPathToWrite); its temporary file is removed when the tool is interrupted. The multiplexer's pass-through mode does not order
 // the packets by time: the writer then does.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
                                         bool bPassThrough) {
     MetadataTags fileTags;
     std::vector<MetadataTags> streamTags;
     ReadInputTags(inputs, &fileTags, &streamTags);
+    // Armed before the temporary file is made: an interruption while it is made
+    // removes it too.
+    RemoveFileOnInterrupt(TemporaryPathFor(output));
     auto pWriter = std::make_unique<CMp4Writer>(output);
-    RemoveFileOnInterrupt(pWriter->TemporaryPath());
     pWriter->SetTags(fileTags, streamTags);
     pWriter->SetOrderByDecodeTime(bPassThrough);
     return pWriter;
@@ -46,11 +49,13 @@ int Run(const ToolOptions& options) {
         std::cout << "tesselmux " << run.Version() << '\n';
         return 0;
     }
+    // The output is checked before any input is read.
+    const std::string output = options.bInspect ? std::string() : OutputPathToWrite(options.output, options.inputs);
     std::vector<SelectedInput> inputs = SelectStreams(options.inputs, std::cerr);
     if (options.bInspect)
         pSink = CInspectPrinter::Make(std::cout, options.bJson);
     else
-        pSink = MakeWriter(options.output, inputs, options.bPassThrough);
+        pSink = MakeWriter(output, inputs, options.bPassThrough);
     run.SetPassThrough(options.bPassThrough);
     for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());
@@ -63,6 +68,7 @@ int Run(const ToolOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallInterruptHandlers();
     av_log_set_level(AV_LOG_QUIET);
     KeepLibavErrors();
     try {

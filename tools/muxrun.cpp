@@ -153,8 +153,11 @@ void CMuxRun::Run(CProgressBar* pProgress) {
         UpdateProgress(pProgress, false);
     if (SUCCEEDED(hr) && code == EC_COMPLETE) UpdateProgress(pProgress, true);
     pProgress->Finish();
+    // The failure that ended the run is read before the stop: stopping the graph
+    // makes the sources' deliveries fail as well, which must not stand in for it.
+    std::string recorded = RecordedError();
     control->Stop();
-    const std::string recorded = RecordedError();
+    if (recorded.empty()) recorded = RecordedError();
     if (!recorded.empty()) throw ToolError(recorded);
     if (FAILED(hr)) throw ToolError("waiting for the run to end failed: " + HResultText(hr));
     if (code != EC_COMPLETE || !m_pRenderer->Completed())

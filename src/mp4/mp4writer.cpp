@@ -54,8 +54,18 @@ int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational t
 std::string TemporaryPathFor(const std::string& path) {
     const size_t slash = path.find_last_of(PathSeparators());
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + "." + std::to_string(CurrentProcessId()) + ".part";
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string suffix = "." + std::to_string(CurrentProcessId()) + ".part";
+    // A name may be 255 bytes long (255 UTF-16 units on Windows, never fewer than
+    // its UTF-8 bytes): the output's name is shortened to make room for the dot
+    // and the suffix, at the start of a UTF-8 character.
+    const size_t cbLongestName = 255 - 1 - suffix.size();
+    if (name.size() > cbLongestName) {
+        size_t cb = cbLongestName;
+        while (cb > 0 && (static_cast<unsigned char>(name[cb]) & 0xC0) == 0x80) --cb;
+        name.resize(cb);
+    }
+    return dir + "." + name + suffix;
 }
 
 CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporary(TemporaryPathFor(path)) {

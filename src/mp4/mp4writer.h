@@ -85,5 +85,6 @@ private:
 // 64 bits.
 int64_t SampleDuration(REFERENCE_TIME tStart, REFERENCE_TIME tStop, AVRational timeBase);
 
-// The temporary name used for path: ".NAME.PID.part" in the same directory.
+// The temporary name used for path: ".NAME.PID.part" in the same directory, NAME
+// shortened (at a UTF-8 character's start) where the whole would pass 255 bytes.
 std::string TemporaryPathFor(const std::string& path);

@@ -40,3 +40,44 @@ bool FileIsReadable(const std::string& path) {
     CloseHandle(hFile);
     return true;
 }
+
+namespace {
+
+// A handle for reading the file's attributes only (directories too); closed by its owner.
+class CAttributeHandle {
+public:
+    explicit CAttributeHandle(const std::string& path)
+        : m_h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~CAttributeHandle() {
+        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    }
+    CAttributeHandle(const CAttributeHandle&) = delete;
+    CAttributeHandle& operator=(const CAttributeHandle&) = delete;
+    bool Ok() const { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+}  // namespace
+
+FileKind KindOfFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FileKind::Directory;
+    const CAttributeHandle file(path);
+    if (!file.Ok()) return attributes == INVALID_FILE_ATTRIBUTES ? FileKind::Missing : FileKind::Regular;
+    return GetFileType(file.Get()) == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity* pIdentity) {
+    const CAttributeHandle file(path);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!file.Ok() || !GetFileInformationByHandle(file.Get(), &info)) return false;
+    pIdentity->volume = info.dwVolumeSerialNumber;
+    pIdentity->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+std::string FollowLinks(const std::string& path) { return path; }

@@ -92,7 +92,7 @@ STDMETHODIMP CMuxRenderer::Pause() {
         CAutoLock lockFilter(&m_csFilter);
         if (m_State == State_Stopped) {
             CAutoLock lock(&m_csReceive);
-            m_bBegun = m_bEnded = m_bCompleteSent = false;
+            m_bStopped = m_bBegun = m_bEnded = m_bCompleteSent = false;
             m_strError.clear();
             m_Tracks.clear();
             m_nPackets = 0;
@@ -104,6 +104,7 @@ STDMETHODIMP CMuxRenderer::Pause() {
 STDMETHODIMP CMuxRenderer::Stop() {
     const HRESULT hr = CBaseFilter::Stop();
     CAutoLock lock(&m_csReceive);
+    m_bStopped = true;
     RunStoppedLocked();
     return hr;
 }
@@ -132,7 +133,7 @@ bool CMuxRenderer::TakeSample(IMediaSample* pSample) {
     std::string error;
     {
         CAutoLock lock(&m_csReceive);
-        if (!m_strError.empty() || m_bEnded) return false;
+        if (m_bStopped || !m_strError.empty() || m_bEnded) return false;
         try {
             if (!m_bBegun) BeginSinkLocked();
             SendPacketLocked(pSample);
@@ -183,7 +184,7 @@ void CMuxRenderer::EndOfStreamReceived() {
     LONG code = EC_COMPLETE;
     {
         CAutoLock lock(&m_csReceive);
-        if (m_bEnded) return;
+        if (m_bEnded || m_bStopped) return;
         if (m_strError.empty()) {
             try {
                 if (!m_bBegun) BeginSinkLocked();

@@ -7,7 +7,9 @@
 // stream ends the sink and, while running, sends EC_COMPLETE. A failure is kept
 // as an error line, the graph hears EC_ERRORABORT, and the pin takes no more
 // samples (S_FALSE). Each run (pause from stopped) starts afresh: the sink is
-// begun again with the track table.
+// begun again with the track table. Once stopped, a sample or end of stream that
+// passed the pin's state check before the stop is dropped without touching the
+// sink or posting an event.
 //
 // Presentation times: a sample's media time is read as its composition offset
 // (stream/compositionoffset.h).
@@ -66,7 +68,8 @@ public:
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
     // Pause from stopped clears the last run's state (failure, end, packet count).
     STDMETHODIMP Pause() override;
-    // Stop, then RunStopped under the receive lock.
+    // Stop, then, under the receive lock, marks the run stopped and calls
+    // RunStoppedLocked.
     STDMETHODIMP Stop() override;
 
     // The first failure, as an error line; empty when there was none.
@@ -97,6 +100,7 @@ private:
     CPacketSink* m_pSink;
     std::vector<BYTE> m_Table;          // the block of the last media type
     std::vector<MuxTrack> m_Tracks;     // the tracks the sink began with
+    bool m_bStopped = true;             // stopped: samples and end of stream are dropped
     bool m_bBegun = false;
     bool m_bEnded = false;              // the sink has ended
     bool m_bCompleteSent = false;

@@ -2,6 +2,7 @@
 #include "source/filesource.h"
 
 #include "libav/holders.h"
+#include "libav/libavlog.h"
 #include "platform/hresulttext.h"
 
 // The source's class id, private to the applications that make it (never registered):
@@ -127,13 +128,16 @@ bool CFileSource::DeliverAll() {
 
 bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
     while (!*pbEnd && SomePinNeedsPacket() && !StopRequested()) {
+        // libavformat often gives its reason only in its log, which is kept per
+        // thread: this streaming thread's own, cleared before each read.
+        TakeLibavError();
         const int result = m_pFile->ReadPacket(pPacket);
         if (result == AVERROR_EOF) {
             *pbEnd = true;
             break;
         }
         if (result < 0) {
-            Fail("cannot read " + m_pFile->Path() + ": " + LibavErrorText(result));
+            Fail("cannot read " + m_pFile->Path() + ": " + LibavFailureText(result));
             return false;
         }
         CFileSourcePin* pPin = PinOfStream(pPacket->stream_index);

@@ -1,15 +1,18 @@
 // CMediaFile: open and probe with libavformat.
 #include "source/mediafile.h"
 
+#include "libav/libavlog.h"
 #include "libav/mediaerror.h"
 
 CMediaFile::CMediaFile(const std::string& path) : m_strPath(path) {
+    // The reason in words is often only in libavformat's log (libavlog.h).
+    TakeLibavError();
     AVFormatContext* pContext = nullptr;
     int result = avformat_open_input(&pContext, path.c_str(), nullptr, nullptr);
-    if (result < 0) throw MediaError("cannot read " + path + ": " + LibavErrorText(result));
+    if (result < 0) throw MediaError("cannot read " + path + ": " + LibavFailureText(result));
     m_pContext.reset(pContext);
     result = avformat_find_stream_info(pContext, nullptr);
-    if (result < 0) throw MediaError("cannot read " + path + ": " + LibavErrorText(result));
+    if (result < 0) throw MediaError("cannot read " + path + ": " + LibavFailureText(result));
 }
 
 int CMediaFile::ReadPacket(AVPacket* pPacket) {

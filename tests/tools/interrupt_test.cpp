@@ -1,5 +1,5 @@
 // The temporary output is removed when the tool is interrupted, and the signal
-// still ends the process.
+// still ends the process; a signal that the caller set to be ignored stays ignored.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +63,25 @@ TEST(Interrupt, AForgottenFileStays) {
     };
     EXPECT_EQ(SignalEndingChild(forget, path, SIGTERM), SIGTERM);
     EXPECT_TRUE(Exists(path));
+}
+
+// As under nohup or trap '' INT: the signal was ignored when the tool started, so
+// it neither ends the process nor removes the file.
+TEST(Interrupt, AnIgnoredSignalStaysIgnored) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const CTempDir tmp("tm_interrupt");
+        ASSERT_TRUE(tmp.Ok());
+        const std::string path = tmp.Path("out.mp4.part");
+        ASSERT_TRUE(MakeEmptyFile(path));
+        static int s_signal;
+        s_signal = signal;
+        auto ignoredFirst = [](const std::string& p) {
+            std::signal(s_signal, SIG_IGN);
+            RemoveFileOnInterrupt(p);
+        };
+        EXPECT_EQ(SignalEndingChild(ignoredFirst, path, signal), 0) << signal;
+        EXPECT_TRUE(Exists(path)) << signal;
+    }
 }
 
 }  // namespace

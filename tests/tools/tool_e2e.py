@@ -20,9 +20,11 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 SIZE = (176, 144)
 
@@ -62,6 +64,10 @@ MEDIA = {
                         "-metadata", "title=Film", "-metadata:s:v", "language=ger"],
     # Two frames of noise at 2560x1440 and the finest quantiser: over 6 MB each,
     # more than the multiplexer's default output buffer holds.
+    # Fragments of 12 frames: the last one's track fragment names a track the file
+    # lacks (see make_media), read on a pipe, so found only while streaming.
+    "fragments.mp4": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "2", "-c:v", "mpeg4",
+                      "-movflags", "frag_keyframe+empty_moov"],
     "large_frames.avi": ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "2560x1440", "-r", "25", "-i", "/dev/urandom",
                          "-frames:v", "2", "-c:v", "mpeg4", "-q:v", "1", "-vtag", "XVID"],
 }
@@ -70,6 +76,8 @@ MEDIA = {
 # are a visual object and its layer in the first frame, without the visual object
 # sequence, so that the multiplexer would make its own configuration.
 VOL_ONLY_AVI = "vol_only.avi"
+# fragments.mp4 with its last track fragment naming track 99 (see make_media).
+BAD_FRAGMENT_MP4 = "bad_fragment.mp4"
 # Copies of other media (see make_media): name -> (ffmpeg arguments before the
 # output, with the media folder for {media}). Audio 1.5 s after the video in one
 # file (the offset between a file's streams stays), and gapless MP3 in MP4 (the
@@ -457,6 +465,135 @@ class Case:
             raise CaseFailed("no end after 60 s with a directory as the output")
         check(self.leftovers() == ["a_dir.mp4", "plain_file"], "files left: %s" % self.leftovers())
 
+    def output_checks(self):
+        # The output is an input (by name, hard link or symbolic link), a FIFO, a
+        # character device or standard output: one error line, nothing written,
+        # the input and the FIFO as they were.
+        source = self.out("in.avi")
+        shutil.copy(self.input("xvid.avi"), source)
+        with open(source, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        os.link(source, self.out("hard.avi"))
+        os.symlink("in.avi", self.out("sym.mp4"))
+        os.mkfifo(self.out("fifo.mp4"))
+        seek_back = "needs an output mode that does not seek back"
+        for output, message in ((source, "the output %s is the input %s" % (source, source)),
+                                (self.out("hard.avi"), "is the input " + source),
+                                (self.out("sym.mp4"), "the output %s is the input %s" % (self.out("sym.mp4"), source)),
+                                (self.out("fifo.mp4"), seek_back), ("/dev/null", seek_back), ("-", seek_back)):
+            self.expect_error([source, "-q", "-o", output], message)
+        with open(source, "rb") as f:
+            check(hashlib.sha256(f.read()).hexdigest() == digest, "the input changed")
+        check(stat.S_ISFIFO(os.lstat(self.out("fifo.mp4")).st_mode), "the FIFO was replaced")
+        check(stat.S_ISCHR(os.stat("/dev/null").st_mode), "/dev/null was replaced")
+        check(self.leftovers() == ["fifo.mp4", "hard.avi", "in.avi", "sym.mp4"], "files left: %s" % self.leftovers())
+
+    def output_through_link_and_long_name(self):
+        # A symbolic link as the output: its target (in another folder) gets the MP4,
+        # written beside it, and the link stays. A name of 255 bytes is written too.
+        os.mkdir(self.out("sub"))
+        os.symlink("sub/real.mp4", self.out("link.mp4"))
+        long_name = "a" * 251 + ".mp4"
+        for output in ("link.mp4", long_name):
+            r = self.tesselmux("xvid.avi", "-q", "-o", output)
+            check(r.returncode == 0 and r.stderr == "", "-o %s...: exit %d: %s" % (output[:20], r.returncode, r.stderr))
+        check(os.readlink(self.out("link.mp4")) == "sub/real.mp4", "the link was replaced")
+        check(os.listdir(self.out("sub")) == ["real.mp4"], "beside the target: %s" % os.listdir(self.out("sub")))
+        check(self.leftovers() == sorted([long_name, "link.mp4", "sub"]), "files left: %s" % self.leftovers())
+        for output in (self.out("sub/real.mp4"), self.out(long_name)):
+            check_output(output, expected_streams(self.media, ["xvid.avi"]))
+
+    def error_read_names_the_cause(self):
+        # libavformat's own words, not its bare result ("Invalid argument"): while
+        # opening, and on the source's streaming thread (the fragments are read on
+        # a pipe, so the bad one is met only while streaming).
+        id3_only = self.out("id3_only.mp3")
+        with open(id3_only, "wb") as f:
+            f.write(b"ID3\x03\x00\x00\x00\x00\x10\x00")  # a tag of 2048 bytes, and no more
+        self.expect_error([id3_only, "-o", self.out()], "id3_only.mp3: Failed to read frame size: Could not seek to 1026")
+        with open(os.path.join(self.media, BAD_FRAGMENT_MP4), "rb") as f:
+            r = run([self.tool, "pipe:0", "-q", "-o", self.out()], stdin=f, cwd=self.work)
+        check(r.returncode == 1 and r.stderr == "tesselmux: error: cannot read pipe:0: trun track id unknown, "
+              "no tfhd was found\n", "exit %d: %r" % (r.returncode, r.stderr))
+        check(self.leftovers() == ["id3_only.mp3"], "files left: %s" % self.leftovers())
+
+    def error_standard_output_unwritable(self):
+        # --inspect and --json to a full device, a closed standard output and a pipe
+        # closed at once (SIGPIPE ignored): the write error, not what stopping the
+        # graph then makes the sources say. Each twice: the other line came from
+        # thread timing.
+        def closed_stdout():
+            os.close(1)
+
+        def ignore_sigpipe():
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+        for option in ("--inspect", "--json"):
+            for attempt in range(2):
+                with open("/dev/full", "w") as full:
+                    r = subprocess.run([self.tool, option, SAMPLE], stdout=full, stderr=subprocess.PIPE, text=True)
+                self.check_write_error(r, option + " >/dev/full")
+                r = subprocess.run([self.tool, option, SAMPLE], stdout=None, stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=closed_stdout)
+                self.check_write_error(r, option + " >&-")
+                reader, writer = os.pipe()
+                os.close(reader)
+                r = subprocess.run([self.tool, option, SAMPLE], stdout=writer, stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=ignore_sigpipe)
+                os.close(writer)
+                self.check_write_error(r, option + " | (closed)")
+
+    def check_write_error(self, r, label):
+        check(r.returncode == 1 and r.stderr == "tesselmux: error: cannot write to standard output\n",
+              "%s: exit %d: %r" % (label, r.returncode, r.stderr))
+
+    def interrupt_while_making_the_temporary_file(self):
+        # The temporary name made a FIFO beforehand (the shell's pid is the tool's
+        # after exec): opening it blocks, so the signal comes while the file is made.
+        # SIGINT removes it and ends the run by the signal; with SIGHUP ignored by
+        # the caller (nohup) a SIGHUP changes nothing, and a SIGTERM then removes it.
+        script = 'mkfifo ".out.mp4.$$.part" && exec "$0" "$1" -q -o out.mp4'
+        for signals, ignored in (([signal.SIGINT], None), ([signal.SIGHUP, signal.SIGTERM], signal.SIGHUP)):
+            def preexec():
+                if ignored:
+                    signal.signal(ignored, signal.SIG_IGN)
+            p = subprocess.Popen(["sh", "-c", script, self.tool, self.input("xvid.avi")], cwd=self.work,
+                                 stderr=subprocess.DEVNULL, preexec_fn=preexec)
+            try:
+                check(self.wait_in_fifo_open(p.pid), "the tool did not come to open its temporary file")
+                for sig in signals:
+                    p.send_signal(sig)
+                    if sig == ignored:
+                        check(not self.ended_within(p, 0.3), "the ignored signal %d ended the run" % sig)
+                check(self.ended_within(p, 10), "no end after the signal")
+            finally:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+            check(p.returncode == -signals[-1], "exit %d, not by signal %d" % (p.returncode, signals[-1]))
+            check(self.leftovers() == [], "files left: %s" % self.leftovers())
+
+    @staticmethod
+    def wait_in_fifo_open(pid):
+        """True once process pid waits in the opening of a FIFO (within 10 s)."""
+        for _ in range(1000):
+            try:
+                with open("/proc/%d/wchan" % pid) as f:
+                    if f.read().strip() == "wait_for_partner":
+                        return True
+            except OSError:
+                return False
+            time.sleep(0.01)
+        return False
+
+    @staticmethod
+    def ended_within(p, seconds):
+        try:
+            p.wait(timeout=seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
     def readme_sample(self):
         # The README's example: the sample the repository ships.
         sample = SAMPLE
@@ -516,6 +653,12 @@ def make_media(media):
     r = run(["ffmpeg", "-y", "-v", "error", "-i", headless, "-c", "copy", "-vtag", "XVID",
              os.path.join(media, VOL_ONLY_AVI)])
     check(r.returncode == 0, "ffmpeg could not make %s: %s" % (VOL_ONLY_AVI, r.stderr))
+    with open(os.path.join(media, "fragments.mp4"), "rb") as f:
+        fragments = bytearray(f.read())
+    at = fragments.rindex(b"tfhd") + 8  # after the box type, version and flags
+    fragments[at:at + 4] = (99).to_bytes(4, "big")
+    with open(os.path.join(media, BAD_FRAGMENT_MP4), "wb") as f:
+        f.write(fragments)
     for name, args in COPIES.items():
         args = [a.replace("{media}", media) for a in args]
         r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])

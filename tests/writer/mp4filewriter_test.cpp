@@ -2,14 +2,17 @@
 // the multiplexer's output type: each run writes its file anew, a failed run
 // leaves the file as it was (and the next run still writes), packets out of decode
 // order are put in order, and a stream stopped before its end leaves no file; no
-// temporary file is ever left behind.
+// temporary file is ever left behind; a stop that races with the streaming
+// thread's delivery posts no error.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -31,10 +34,13 @@ namespace {
 const DWORD kAudioRate = 22050;
 const REFERENCE_TIME kAudioFrame = 261224;  // 576 samples
 
-CMediaType OutputType(std::vector<BYTE>* pTable) {
+// cbPadding zero bytes follow the video configuration's visual object sequence start.
+CMediaType OutputType(std::vector<BYTE>* pTable, size_t cbPadding = 0) {
     CTrackRegistry tracks;
-    const BYTE videoConfig[5] = {0x00, 0x00, 0x01, 0xB0, 0x01};
-    tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, sizeof(videoConfig), videoConfig);
+    std::vector<BYTE> videoConfig = {0x00, 0x00, 0x01, 0xB0, 0x01};
+    videoConfig.resize(videoConfig.size() + cbPadding);
+    tracks.SetTrack(1, MUXSTREAM_MPEG4_VIDEO, 25000, 176, 144, static_cast<LONG>(videoConfig.size()),
+                    videoConfig.data());
     const BYTE audioConfig[3] = {0xEB, 0x89, 0x00};
     tracks.SetTrack(2, MUXSTREAM_MPEG_AUDIO, kAudioRate, 0, 0, sizeof(audioConfig), audioConfig);
     // The multiplexer's own output type for these tracks.
@@ -211,6 +217,52 @@ TEST_F(Mp4FileWriter, StopBeforeTheEndOfTheStreamLeavesNoFile) {
     EXPECT_EQ(control->Stop(), S_OK);
     EXPECT_TRUE(Files().empty()) << Files()[0];
     EXPECT_FALSE(writer->Completed());
+}
+
+// Stops at every moment of a run while the source's thread delivers (samples
+// and, at the end, end of stream): a sample or end of stream that comes in while
+// the writer stops must not reach the sink that the stop let go. No stop posts
+// an error, and none leaves a temporary file.
+TEST_F(Mp4FileWriter, StopWhileDeliveringPostsNoError) {
+    // Each sample carries the media type, with a large track table that the pin
+    // copies between its state check and the sample's way to the sink: a stop
+    // finds the streaming thread there more often.
+    std::vector<TestSample> samples = Frames(100);
+    std::vector<BYTE> largeTable;
+    const CMediaType type = OutputType(&largeTable, 48 * 1024);
+    for (TestSample& sample : samples) {
+        sample.bHasMediaType = true;
+        sample.mediaType = type;
+    }
+    source->SetSamples(samples);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int nRuns = 0, nErrors = 0, nCompleted = 0;
+    std::string firstError;
+    for (; std::chrono::steady_clock::now() < tEnd; ++nRuns) {
+        ASSERT_EQ(control->Run(), S_OK);
+        // From at once to past the end of the frames.
+        std::this_thread::sleep_for(std::chrono::microseconds(nRuns % 40 * 40));
+        ASSERT_EQ(control->Stop(), S_OK);
+        LONG code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        bool bCompleted = false;
+        while (events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+            if (code == EC_ERRORABORT && ++nErrors == 1) firstError = writer->Error();
+            bCompleted = bCompleted || code == EC_COMPLETE;
+            events->FreeEventParams(code, param1, param2);
+        }
+        nCompleted += bCompleted ? 1 : 0;
+        // No temporary file; the file when the run completed (an end of stream
+        // just before the stop may have written it without completing the run).
+        const std::vector<std::string> files = Files();
+        ASSERT_TRUE(files == std::vector<std::string>{"out.mp4"} || (files.empty() && !bCompleted))
+            << "run " << nRuns << ": " << ::testing::PrintToString(files);
+        std::remove(output.c_str());
+    }
+    EXPECT_EQ(nErrors, 0) << "in " << nRuns << " runs; the first: " << firstError;
+    // Both ends of the range were reached: stops before the end and runs that completed.
+    EXPECT_GT(nCompleted, 0);
+    EXPECT_LT(nCompleted, nRuns);
 }
 
 }  // namespace

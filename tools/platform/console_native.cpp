@@ -34,15 +34,27 @@ std::vector<std::string> ToolArguments(int argc, char** argv) {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+void InstallInterruptHandlers() {
+    static bool s_bInstalled = false;  // the main thread's
+    if (s_bInstalled) return;
+    s_bInstalled = true;
+    struct sigaction action = {};
+    action.sa_handler = RemoveAndResignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kInterruptSignals) {
+        // An ignored signal (nohup, trap '' INT) stays ignored: the run goes on.
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 void RemoveFileOnInterrupt(const std::string& path) {
+    InstallInterruptHandlers();
     g_bInterruptArmed = false;
     if (path.size() >= sizeof(g_interruptPath)) return;
     std::memcpy(g_interruptPath, path.c_str(), path.size() + 1);
     g_bInterruptArmed = true;
-    struct sigaction action = {};
-    action.sa_handler = RemoveAndResignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kInterruptSignals) sigaction(signal, &action, nullptr);
 }
 
 void ForgetFileOnInterrupt() { g_bInterruptArmed = false; }

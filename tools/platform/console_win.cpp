@@ -44,9 +44,14 @@ std::vector<std::string> ToolArguments(int argc, char** argv) {
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
-void RemoveFileOnInterrupt(const std::string& path) {
+void InstallInterruptHandlers() {
+    // A console whose Ctrl+C the caller set to be ignored calls no handler for it.
     static const bool bHandlerSet = SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE) != FALSE;
     (void)bHandlerSet;
+}
+
+void RemoveFileOnInterrupt(const std::string& path) {
+    InstallInterruptHandlers();
     EnterCriticalSection(InterruptLock());
     g_interruptPath = Widen(path);
     LeaveCriticalSection(InterruptLock());

@@ -84,6 +84,24 @@ TEST_F(Mp4Writer, TemporaryNameBesideTheOutput) {
     const std::string pid = std::to_string(getpid());
     EXPECT_EQ(TemporaryPathFor("d/e/out.mp4"), "d/e/.out.mp4." + pid + ".part");
     EXPECT_EQ(TemporaryPathFor("out.mp4"), ".out.mp4." + pid + ".part");
+    // Names up to the longest a file system takes: the temporary's name stays within
+    // 255 bytes, shortened only where needed and never within a UTF-8 character.
+    const std::string suffix = "." + pid + ".part";
+    const size_t cbRoom = 255 - 1 - suffix.size();
+    const std::string accent = "\xC3\xA9";  // U+00E9, two bytes
+    const struct {
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {std::string(cbRoom, 'a'), std::string(cbRoom, 'a')},
+        {std::string(cbRoom + 1, 'a'), std::string(cbRoom, 'a')},
+        {std::string(255, 'a'), std::string(cbRoom, 'a')},
+        {std::string(cbRoom - 1, 'a') + accent + "b", std::string(cbRoom - 1, 'a')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TemporaryPathFor("d/" + c.name), "d/." + c.kept + suffix) << c.name.size();
+        EXPECT_LE(TemporaryPathFor("d/" + c.name).size() - 2, 255u);
+    }
 }
 
 TEST_F(Mp4Writer, RenamedWhenCompleteWithStreamsOfTheTable) {
