@@ -22,9 +22,14 @@
 //   paused renderer may keep the buffer while the application calls in. The waits
 //   that let go of a lock are the pacing wait (the receive lock) and the
 //   destruction's wait for the calls in progress on the inputs (the filter lock).
+//   callback lock CMuxStatistics's, the engine's: held across each call of the
+//                application's statistics callback (made with the receive lock
+//                held) and by SetStatisticsCallback, so that a detached callback
+//                is in no call once that returns. Taken after the receive lock,
+//                never before it; the filter takes nothing else under it.
 //   Each method below says "takes X" or "caller holds X"; CheckLockHeld checks the
 //   latter in builds with assertions. The settings, status and statistics methods
-//   take no lock.
+//   take no lock, but SetStatisticsCallback takes the callback lock.
 #pragma once
 
 #include <atomic>
@@ -73,6 +78,8 @@ public:
     STDMETHODIMP GetPassThrough(BYTE* pbPassThrough) override;
     STDMETHODIMP GetStatus() override;
     STDMETHODIMP GetStatistics(ULONGLONG* pTotalBits, ULONGLONG* pSampleCount) override;
+    // Takes the callback lock: returns once no call of the previous object is in
+    // progress on another thread.
     STDMETHODIMP SetStatisticsCallback(CMuxStatisticsCallback* pCallback) override;
     STDMETHODIMP GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) override;
     STDMETHODIMP GetVersionLabel(char* pszLabel, int cbLabel) override;
