@@ -30,7 +30,9 @@ struct IMpeg4MuxStatus : IUnknown {
 
 struct IMpeg4MuxStatistics : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetStatistics(ULONGLONG* pTotalBits, ULONGLONG* pSampleCount) = 0;
-    // Null detaches; the previous object is neither deleted nor touched again.
+    // Null detaches; the previous object is neither deleted nor touched again: a
+    // call of it in progress on another thread has ended when this returns. A
+    // callback may call this from inside itself (it then does not wait for itself).
     virtual HRESULT STDMETHODCALLTYPE SetStatisticsCallback(CMuxStatisticsCallback* pCallback) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) = 0;
 };

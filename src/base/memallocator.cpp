@@ -193,6 +193,7 @@ STDMETHODIMP CMemAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* /
 
 STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
     if (!pBuffer) return E_POINTER;
+    IUnknown* pOwner = SampleHolder();
     bool bDelete = false;
     {
         CSpinAutoLock lock(&m_lock);
@@ -201,17 +202,18 @@ STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
         if (ours == m_Samples.end() || (*ours)->m_bFree) return E_INVALIDARG;
         bDelete = TakeBack(*ours);
     }
-    DropSampleReference(bDelete);
+    DropSampleReference(pOwner, bDelete);
     return S_OK;
 }
 
 void CMemAllocator::ReturnSample(CMediaSample* pSample) {
+    IUnknown* pOwner = SampleHolder();
     bool bDelete = false;
     {
         CSpinAutoLock lock(&m_lock);
         bDelete = TakeBack(pSample);
     }
-    DropSampleReference(bDelete);
+    DropSampleReference(pOwner, bDelete);
 }
 
 CMediaSample* CMemAllocator::PopFree() {
@@ -242,9 +244,9 @@ bool CMemAllocator::TakeBack(CMediaSample* pSample) {
     return nOut == 0 && m_bOrphaned;
 }
 
-void CMemAllocator::DropSampleReference(bool bDelete) {
-    if (m_bAggregated)
-        GetOwner()->Release();  // may delete this allocator
+void CMemAllocator::DropSampleReference(IUnknown* pOwner, bool bDelete) {
+    if (pOwner)
+        pOwner->Release();  // may delete this allocator
     else if (bDelete)
         delete this;
 }

@@ -60,8 +60,13 @@ private:
     // With m_lock held: the free list's top, taken off it (null when empty).
     CMediaSample* PopFree();
     void PushFree(CMediaSample* pSample);
-    // Without the lock: lets go of the reference a sample held.
-    void DropSampleReference(bool bDelete);
+    // The outer unknown that a sample holds when aggregated, else null. Read
+    // before a sample is taken back: once it is back, the last release on
+    // another thread may delete the allocator, so nothing of it is read after.
+    IUnknown* SampleHolder() { return m_bAggregated ? GetOwner() : nullptr; }
+    // Without the lock: lets go of the reference a sample held (pOwner, as
+    // SampleHolder gave it), or deletes the allocator when bDelete.
+    void DropSampleReference(IUnknown* pOwner, bool bDelete);
     void FreeMemory();
     HRESULT AllocateMemory();
     bool AllSamplesFree() const { return static_cast<size_t>(m_lFree) == m_Samples.size(); }

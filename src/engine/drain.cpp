@@ -91,6 +91,6 @@ HRESULT CMuxEngine::DeliverEndOfStreamIfAllEnded() {
         for (CEngineInput* pInput : m_Inputs)
             if (pInput->IsConnected() && !pInput->IsEndOfStream()) return S_OK;
     }
-    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnEndOfStreams();
+    m_Statistics.NotifyEndOfStreams();
     return m_pOutput->DeliverEndOfStream();
 }

@@ -72,6 +72,9 @@ public:
     // waits for, and clears the mark. Caller holds the receive lock. True when it
     // signalled.
     bool WakeIfPassed(REFERENCE_TIME tMinimum);
+    // Ends a pacing wait in progress at once (or makes the next one return at
+    // once), whatever the minimum: the input is being detached. Any thread.
+    void WakeNow() { m_hWakeEvent.Set(); }
 
     // Whether the engine's array of connected inputs (CMuxEngine::m_Connected)
     // holds this input, and so its cached minimum counts it. Under the receive lock.

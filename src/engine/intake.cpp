@@ -55,7 +55,7 @@ HRESULT CMuxEngine::ReadSample(CEngineInput* pInput, IMediaSample* pSample, Outg
     out.pPayload = pData;
     out.cbPayload = static_cast<size_t>(cbData);
 
-    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback()) pCallback->OnSampleReceived(out.start, cbData);
+    m_Statistics.NotifySampleReceived(out.start, cbData);
     out.bHasMediaTime = QueryMediaTime(pSample, &out.mediaTime);
     out.bSyncPoint = pSample->IsSyncPoint() == S_OK;
     return S_OK;

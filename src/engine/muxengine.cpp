@@ -128,6 +128,5 @@ HRESULT CMuxEngine::BuildOutputType(CEngineInput* pSender, const TrackInfo* pTra
 
 void CMuxEngine::CountPacked(REFERENCE_TIME tStart, size_t cbPayload) {
     m_Statistics.AddSample(static_cast<LONGLONG>(cbPayload) * 8);
-    if (CMuxStatisticsCallback* pCallback = m_Statistics.Callback())
-        pCallback->OnSamplePacked(tStart, static_cast<LONG>(cbPayload));
+    m_Statistics.NotifySamplePacked(tStart, static_cast<LONG>(cbPayload));
 }

@@ -15,3 +15,28 @@ void CMuxStatistics::AddSample(LONGLONG bits) {
 }
 
 CMuxStatistics::~CMuxStatistics() { delete m_pStatsCallback.load(); }
+
+void CMuxStatistics::SetCallback(CMuxStatisticsCallback* pCallback) {
+    CAutoLock lock(&m_csCallback);
+    m_pStatsCallback.store(pCallback);
+}
+
+// Without a callback the sample path takes no lock: the first look is outside it,
+// and a callback attached at that moment may miss this one sample.
+void CMuxStatistics::NotifySampleReceived(REFERENCE_TIME tStart, LONG cbPayload) {
+    if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
+    CAutoLock lock(&m_csCallback);
+    if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) pCallback->OnSampleReceived(tStart, cbPayload);
+}
+
+void CMuxStatistics::NotifySamplePacked(REFERENCE_TIME tStart, LONG cbPayload) {
+    if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
+    CAutoLock lock(&m_csCallback);
+    if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) pCallback->OnSamplePacked(tStart, cbPayload);
+}
+
+void CMuxStatistics::NotifyEndOfStreams() {
+    if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
+    CAutoLock lock(&m_csCallback);
+    if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) pCallback->OnEndOfStreams();
+}

@@ -129,6 +129,7 @@ void CMpeg4Mux::ReleaseInputPins() {
     size_t nPeers = 0;
     {
         CAutoLock lock(&m_csFilter);
+        CloseInputsToCalls();
         for (CMpeg4MuxInputPin* pPin : m_InputPins) {
             IPin* pPeer = nullptr;
             if (pPin->DetachFromFilter(&pPeer)) delete pPin;
@@ -142,6 +143,25 @@ void CMpeg4Mux::ReleaseInputPins() {
         m_nInputPins = 0;
     }
     for (size_t i = 0; i < nPeers; ++i) peers[i]->Release();
+}
+
+void CMpeg4Mux::CloseInputsToCalls() {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::CloseInputsToCalls");
+    // The inputs stay listed until they are detached: the waits below hold on to them.
+    m_bClosingInputs = true;
+    for (CMpeg4MuxInputPin* pPin : m_InputPins) pPin->CloseToFilterCalls();
+    // A delivery waiting for the output buffer gives up.
+    if (IMemAllocator* pAllocator = m_OutputPin.Allocator()) pAllocator->Decommit();
+    // By index: an input that a connection completing meanwhile adds is closed too.
+    for (size_t i = 0; i < m_InputPins.size(); ++i) {
+        CMpeg4MuxInputPin* pPin = m_InputPins[i];
+        pPin->CloseToFilterCalls();
+        if (!pPin->HasFilterCallsInFlight()) continue;
+        // The calls may need the filter lock to finish.
+        m_csFilter.Unlock();
+        pPin->WaitForFilterCalls();
+        m_csFilter.Lock();
+    }
 }
 
 HRESULT CMpeg4Mux::RemoveInputPin(CMpeg4MuxInputPin* pPin) {

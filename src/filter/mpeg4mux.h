@@ -19,11 +19,17 @@
 //   holds the receive lock takes the filter lock briefly (walks of the inputs,
 //   registry updates, media type calls). The filter lock is never held across a
 //   delivery, a wait for an output buffer or an end of stream downstream, since a
-//   paused renderer may keep the buffer while the application calls in. The only
-//   wait that lets go of a lock is the pacing wait (the receive lock).
+//   paused renderer may keep the buffer while the application calls in. The waits
+//   that let go of a lock are the pacing wait (the receive lock) and the
+//   destruction's wait for the calls in progress on the inputs (the filter lock).
+//   callback lock CMuxStatistics's, the engine's: held across each call of the
+//                application's statistics callback (made with the receive lock
+//                held) and by SetStatisticsCallback, so that a detached callback
+//                is in no call once that returns. Taken after the receive lock,
+//                never before it; the filter takes nothing else under it.
 //   Each method below says "takes X" or "caller holds X"; CheckLockHeld checks the
 //   latter in builds with assertions. The settings, status and statistics methods
-//   take no lock.
+//   take no lock, but SetStatisticsCallback takes the callback lock.
 #pragma once
 
 #include <atomic>
@@ -72,6 +78,8 @@ public:
     STDMETHODIMP GetPassThrough(BYTE* pbPassThrough) override;
     STDMETHODIMP GetStatus() override;
     STDMETHODIMP GetStatistics(ULONGLONG* pTotalBits, ULONGLONG* pSampleCount) override;
+    // Takes the callback lock: returns once no call of the previous object is in
+    // progress on another thread.
     STDMETHODIMP SetStatisticsCallback(CMuxStatisticsCallback* pCallback) override;
     STDMETHODIMP GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) override;
     STDMETHODIMP GetVersionLabel(char* pszLabel, int cbLabel) override;
@@ -111,8 +119,9 @@ public:
     // Adds a new input at the end of the list; false when none could be made.
     // Caller holds the filter lock.
     bool AddInputPin();
-    // Gives up the list's reference on every input (destroying or detaching it).
-    // Takes the filter lock.
+    // Gives up the list's reference on every input (destroying or detaching it),
+    // once the calls in progress on the inputs have left. Takes the filter lock;
+    // the caller holds no lock (it is let go of while the calls are waited for).
     void ReleaseInputPins();
     // Takes pPin out of the list and destroys it, then binds the seeking
     // pass-through anew. Caller holds the filter lock (checked).
@@ -131,6 +140,9 @@ public:
     // Whether a connected input other than pPin is flushing. Caller holds the
     // filter lock (checked).
     bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) override;
+    // ReleaseInputPins is waiting for the calls in progress on the inputs. Caller
+    // holds the filter lock.
+    bool IsClosingInputs() const override { return m_bClosingInputs; }
 
     // Has the graph connect the output again so the downstream side sees the new
     // track table; S_OK without a peer, E_FAIL outside a graph. Caller holds the
@@ -168,6 +180,11 @@ private:
     // pass-through object), with one reference for the caller; E_NOTIMPL when there
     // is none. Takes the filter lock to find it and calls upstream only without it.
     HRESULT GetUpstreamSeeking(IMediaSeeking** ppSeeking);
+    // ReleaseInputPins' first step: closes every input to calls that reach the
+    // filter, wakes what such a call may wait for (a pacing wait, the output
+    // buffer) and waits until the calls in progress have left, letting go of the
+    // filter lock while it waits. Caller holds the filter lock, once.
+    void CloseInputsToCalls();
 
     std::shared_ptr<CCritSec> m_spFilterLock;  // holds the filter lock, shared with the inputs
     CCritSec& m_csFilter;                      // the filter lock: base filter and every pin
@@ -177,6 +194,8 @@ private:
     int m_nInputPins = 0;                     // entries in m_InputPins
     std::vector<CMpeg4MuxInputPin*> m_InputPins;  // creation order, one reference each
     int m_nLastPinNumber = 0;                 // number of the last input made; only grows
+    bool m_bClosingInputs = false;            // the destruction waits for the inputs' calls;
+                                              // under the filter lock
     CTrackRegistry m_Tracks;                  // one TrackInfo per described input
     CMuxEngine m_Engine{&m_csFilter, &m_OutputPin};  // the sample path, with the receive lock
     DWORD m_dwSeekingCaps = AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetDuration;

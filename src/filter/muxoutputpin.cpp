@@ -25,16 +25,37 @@ HRESULT CMpeg4MuxOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType) 
     return pMediaType->Set(type.Type());
 }
 
+// The base pin's answers, over the route's objects instead of the base's members.
 HRESULT CMpeg4MuxOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
                                               REFERENCE_TIME* pEndTime, DWORD dwFlags) {
-    return CBaseOutputPin::GetDeliveryBuffer(ppSample, pStartTime, pEndTime, dwFlags);
+    if (!ppSample) return E_POINTER;
+    *ppSample = nullptr;
+    CDeliveryRoute::CUse use(&m_Route);
+    IMemAllocator* pAllocator = use.Allocator();
+    if (!pAllocator) return E_NOINTERFACE;
+    return pAllocator->GetBuffer(ppSample, pStartTime, pEndTime, dwFlags);
 }
 
-HRESULT CMpeg4MuxOutputPin::Deliver(IMediaSample* pSample) { return CBaseOutputPin::Deliver(pSample); }
+HRESULT CMpeg4MuxOutputPin::Deliver(IMediaSample* pSample) {
+    CDeliveryRoute::CUse use(&m_Route);
+    IMemInputPin* pInput = use.Input();
+    if (!pInput) return VFW_E_NOT_CONNECTED;
+    return pInput->Receive(pSample);
+}
 
-HRESULT CMpeg4MuxOutputPin::DeliverEndOfStream() { return CBaseOutputPin::DeliverEndOfStream(); }
+HRESULT CMpeg4MuxOutputPin::DeliverEndOfStream() {
+    CDeliveryRoute::CUse use(&m_Route);
+    IPin* pPeer = use.Peer();
+    if (!pPeer) return VFW_E_NOT_CONNECTED;
+    return pPeer->EndOfStream();
+}
 
-HRESULT CMpeg4MuxOutputPin::DeliverEndFlush() { return CBaseOutputPin::DeliverEndFlush(); }
+HRESULT CMpeg4MuxOutputPin::DeliverEndFlush() {
+    CDeliveryRoute::CUse use(&m_Route);
+    IPin* pPeer = use.Peer();
+    if (!pPeer) return VFW_E_NOT_CONNECTED;
+    return pPeer->EndFlush();
+}
 
 void CMpeg4MuxOutputPin::CopyTracks(CTrackRegistry* pCopy) {
     CAutoLock lock(m_pLock);
@@ -54,7 +75,15 @@ HRESULT CMpeg4MuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PR
     return S_OK;
 }
 
+HRESULT CMpeg4MuxOutputPin::CompleteConnect(IPin* pReceivePin) {
+    HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
+    if (SUCCEEDED(hr)) m_Route.Open(m_pAllocator, m_pInputPin, m_Connected);
+    return hr;
+}
+
 HRESULT CMpeg4MuxOutputPin::BreakConnect() {
+    // Off the route first; the base's decommit then ends a wait for the buffer.
+    m_Route.Close();
     m_cbBuffer = MUX_OUTPUT_BUFFER_SIZE;
     return CBaseOutputPin::BreakConnect();
 }

@@ -1,13 +1,16 @@
 // CMpeg4MuxOutputPin: the filter's single output, "Output". It offers and accepts
 // only the multiplexed stream type (whose format block is the current track table),
 // negotiates one buffer of 4,000,000 bytes (more when the peer asks for more),
-// and is the engine's road out (IMuxOutput).
+// and is the engine's road out (IMuxOutput). Its deliveries go through a route
+// of their own (CDeliveryRoute), so that a disconnection never pulls the
+// allocator or the peer from under a delivery in progress.
 #pragma once
 
 #include <atomic>
 
 #include "base/outputpin.h"
 #include "engine/muxoutput.h"
+#include "filter/deliveryroute.h"
 
 class CMpeg4Mux;
 
@@ -28,10 +31,14 @@ public:
     // peer's allocator requirements left it) when that is larger, with the peer's
     // alignment and prefix; E_FAIL when the allocator grants less.
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+    // The base steps; a completed connection opens the delivery route, undoing it
+    // closes the route first. Caller holds the filter lock.
+    HRESULT CompleteConnect(IPin* pReceivePin) override;
     HRESULT BreakConnect() override;
 
-    // IMuxOutput, the engine's road out: the base pin's delivery operations (they
-    // take no lock), the buffer size and a copy of the filter's track registry.
+    // IMuxOutput, the engine's road out: the base pin's delivery operations over
+    // the delivery route (they take no lock), the buffer size and a copy of the
+    // filter's track registry.
     HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
                               DWORD dwFlags) override;
     HRESULT Deliver(IMediaSample* pSample) override;
@@ -45,5 +52,6 @@ public:
 
 private:
     CMpeg4Mux* const m_pMux;  // the owning filter; no reference
-    std::atomic<LONG> m_cbBuffer{MUX_OUTPUT_BUFFER_SIZE};
+    std::atomic<LONG> m_cbBuffer{MUX_OUTPUT_BUFFER_SIZE};  // written under the filter lock, read without one
+    CDeliveryRoute m_Route;   // opened and closed under the filter lock, used without a lock
 };

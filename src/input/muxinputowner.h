@@ -38,6 +38,9 @@ public:
     virtual bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) = 0;
     // The output pin's peer (no reference), or null. Takes no lock.
     virtual IPin* OutputPeer() = 0;
+    // The filter is being destroyed and waits for the calls in progress on its
+    // inputs: no release removes an input meanwhile. Caller holds the filter lock.
+    virtual bool IsClosingInputs() const = 0;
 
 protected:
     ~IMuxInputOwner() = default;

@@ -41,11 +41,18 @@ STDMETHODIMP_(ULONG) CMpeg4MuxInputPin::NonDelegatingRelease() {
 
 ULONG CMpeg4MuxInputPin::ReleaseInFilter() {
     if (m_cPinRef > 1) return static_cast<ULONG>(m_cPinRef);
-    if (m_cPinRef == 1 && m_pMux->CountFreeInputs() < 2) return 1;
+    // While the filter waits for the calls in progress, the list keeps its
+    // reference until the pin is detached.
+    if (m_cPinRef == 1 && (m_pMux->IsClosingInputs() || m_pMux->CountFreeInputs() < 2)) return 1;
     // Only the list's reference is left while another input is free, or none at all.
     m_cPinRef = 0;
     m_pMux->RemoveInputPin(this);  // destroys this pin; the filter keeps the lock alive
     return 0;
+}
+
+void CMpeg4MuxInputPin::CloseToFilterCalls() {
+    m_FilterCalls.Close();
+    if (m_pStream) m_pStream->WakeNow();
 }
 
 bool CMpeg4MuxInputPin::DetachFromFilter(IPin** ppPeer) {
@@ -123,7 +130,8 @@ STDMETHODIMP CMpeg4MuxInputPin::QueryPinInfo(PIN_INFO* pInfo) {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::ReceiveCanBlock() {
-    if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    CGatedCall call(&m_FilterCalls);
+    if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;
     return CBaseInputPin::ReceiveCanBlock();
 }
 
@@ -159,7 +167,8 @@ HRESULT CMpeg4MuxInputPin::Active() {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
-    if (IsDetached()) return VFW_E_NOT_CONNECTED;  // the filter is gone
+    CGatedCall call(&m_FilterCalls);
+    if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;  // the filter is going or gone
     if (IsFlushing() || m_pStream->IsEndOfStream()) return S_FALSE;
     CMuxEngine* pEngine = m_pMux->Engine();
     CAutoLock receiveLock(pEngine->ReceiveLock());
@@ -171,7 +180,8 @@ STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
-    if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    CGatedCall call(&m_FilterCalls);
+    if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;
     // The receive lock, held throughout, puts ends of stream one after the other:
     // of two inputs that end at once only the later finds every input ended. The
     // filter lock is held for the state check and the mark only: the drain and the
@@ -189,7 +199,8 @@ STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
-    if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    CGatedCall call(&m_FilterCalls);
+    if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;
     {
         CAutoLock lock(m_pLock);
         CBaseInputPin::BeginFlush();
@@ -200,7 +211,8 @@ STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndFlush() {
-    if (IsDetached()) return VFW_E_NOT_CONNECTED;
+    CGatedCall call(&m_FilterCalls);
+    if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;
     CMuxEngine* pEngine = m_pMux->Engine();
     CAutoLock receiveLock(pEngine->ReceiveLock());
     pEngine->EndFlush(m_pStream);

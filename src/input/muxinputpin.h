@@ -14,6 +14,7 @@
 #include "engine/muxinputstream.h"
 #include "input/inputformat.h"
 #include "input/muxinputowner.h"
+#include "platform/callgate.h"
 #include "platform/sync.h"
 
 class TrackInfo;
@@ -56,8 +57,10 @@ public:
     // Leaving the stopped state clears the end-of-stream mark.
     HRESULT Active() override;
 
-    // Streaming, on the upstream streaming thread; VFW_E_NOT_CONNECTED once detached.
-    // Receive takes the receive lock and hands the sample to the engine.
+    // Streaming, on the upstream streaming thread; each passes the gate of calls
+    // that reach the filter (m_FilterCalls), so the filter's destruction waits for
+    // it, and answers VFW_E_NOT_CONNECTED once the gate is closed (the filter is
+    // going or gone). Receive takes the receive lock and hands the sample to the engine.
     // EndOfStream takes the receive lock for the whole call (ends of stream one
     // after the other) and the filter lock for the state check and the mark only,
     // then has the engine drain and send end of stream downstream when every
@@ -75,7 +78,8 @@ public:
     STDMETHODIMP Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP QueryPinInfo(PIN_INFO* pInfo) override;
-    // VFW_E_NOT_CONNECTED on a detached pin; otherwise the base answer.
+    // VFW_E_NOT_CONNECTED once the gate is closed; otherwise the base answer
+    // (which walks the filter's pins).
     STDMETHODIMP ReceiveCanBlock() override;
 
     // The filter is being destroyed and gives up the list's reference (the caller
@@ -86,7 +90,16 @@ public:
     // call that would reach the filter with an error (VFW_E_NOT_CONNECTED for data
     // and flushes, E_UNEXPECTED for connections), and deletes itself at its last
     // release.
+    // The gate must be closed and idle (CloseToFilterCalls, WaitForFilterCalls).
     bool DetachFromFilter(IPin** ppPeer);
+    // The filter is going: closes the gate of calls that reach the filter and ends
+    // a pacing wait of this input. Caller holds the filter lock.
+    void CloseToFilterCalls();
+    // True while an admitted call is still in progress. Any thread.
+    bool HasFilterCallsInFlight() const { return !m_FilterCalls.IsIdle(); }
+    // After CloseToFilterCalls: waits until the admitted calls have left. Caller
+    // holds no lock that such a call takes (the filter lock, the receive lock).
+    void WaitForFilterCalls() { m_FilterCalls.WaitUntilIdle(); }
     // Set under the filter lock by DetachFromFilter; read without it by calls that
     // refuse to reach a filter that is gone.
     bool IsDetached() const { return m_bDetached.load(); }
@@ -126,5 +139,8 @@ private:
     CEngineInput* m_pStream;        // the engine's state of this input (queue, end mark, pacing);
                                     // owned by the engine; null once detached
     std::atomic<bool> m_bDetached{false};         // the filter is gone (DetachFromFilter)
+    CCallGate m_FilterCalls;                      // Receive, EndOfStream, the flushes and
+                                                  // ReceiveCanBlock in progress; closed under the
+                                                  // filter lock, passed without a lock
     std::shared_ptr<CCritSec> m_spFilterLock;     // keeps m_pLock, the filter lock, alive with the pin
 };

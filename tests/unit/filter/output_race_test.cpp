@@ -1,0 +1,76 @@
+// The filter stopped while upstream threads still deliver, its output then
+// disconnected and the downstream filter released: a delivery in progress keeps
+// the allocator and the downstream pin it uses until it is done, and nothing
+// freed is reached (which the AddressSanitizer and ThreadSanitizer builds check).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "feedthread.h"
+#include "muxfixture.h"
+#include "slowsink.h"
+
+namespace {
+
+constexpr int kRounds = 40;
+constexpr int kInputs = 2;
+
+const struct OutputCase {
+    const char* name;
+    BYTE bPassThrough;
+} kOutputCases[] = {
+    {"queued", 0},
+    {"pass-through", 1},
+};
+
+TEST(OutputRace, StopAndDisconnectWhileUpstreamThreadsDeliver) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const LONG cObjectsBefore = CBaseObject::ObjectsActive();
+    for (const OutputCase& c : kOutputCases) {
+        for (int r = 0; r < kRounds; ++r) {
+            HRESULT hr = S_OK;
+            CMpeg4Mux* pMux = static_cast<CMpeg4Mux*>(CMpeg4Mux::CreateInstance(nullptr, &hr));
+            ASSERT_NE(pMux, nullptr);
+            IBaseFilter* pFilter = nullptr;
+            ASSERT_EQ(pMux->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)), S_OK);
+            ASSERT_EQ(pMux->SetPassThrough(c.bPassThrough), S_OK);
+            std::vector<CFeedSource*> feeds;
+            for (int i = 0; i < kInputs; ++i) {
+                feeds.push_back(new CFeedSource(FeedType()));
+                static_cast<IBaseFilter*>(feeds.back())->AddRef();
+                ASSERT_EQ(feeds.back()->OutputPin()->Connect(static_cast<IPin*>(pMux->GetInputPin(i)), &FeedType()),
+                          S_OK);
+            }
+            CSlowSink* pSink = new CSlowSink();
+            static_cast<IBaseFilter*>(pSink)->AddRef();
+            ASSERT_EQ(pMux->OutputPin()->Connect(pSink->InputPin(), nullptr), S_OK);
+            for (CFeedSource* pFeed : feeds) ASSERT_EQ(static_cast<IBaseFilter*>(pFeed)->Pause(), S_OK);
+            ASSERT_EQ(pFilter->Pause(), S_OK);
+            std::vector<std::unique_ptr<CFeedThread>> threads;
+            for (CFeedSource* pFeed : feeds) {
+                threads.push_back(std::make_unique<CFeedThread>(pFeed, FeedCall::Receive));
+                ASSERT_TRUE(threads.back()->Start());
+            }
+            while (pSink->m_nReceived < 1 + r % 8) SleepMilliseconds(0);
+            EXPECT_EQ(pFilter->Stop(), S_OK);
+            // The graph undoes the output connection while the threads go on calling.
+            EXPECT_EQ(static_cast<IPin*>(pMux->OutputPin())->Disconnect(), S_OK);
+            EXPECT_EQ(pSink->InputPin()->Disconnect(), S_OK);
+            static_cast<IBaseFilter*>(pSink)->Release();  // the last reference, or a delivery's until it ends
+            for (auto& spThread : threads) spThread->WaitForCalls(2);
+            for (auto& spThread : threads) spThread->Stop();
+            for (CFeedSource* pFeed : feeds) {
+                EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Stop(), S_OK);
+                EXPECT_EQ(pFeed->OutputPin()->GetConnected()->Disconnect(), S_OK);
+                EXPECT_EQ(pFeed->OutputPin()->Disconnect(), S_OK);
+                EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Release(), 0u);
+            }
+            EXPECT_EQ(pFilter->Release(), 0u);
+            ASSERT_EQ(CBaseObject::ObjectsActive(), cObjectsBefore) << c.name << ", round " << r;
+        }
+    }
+    CoUninitialize();
+}
+
+}  // namespace
