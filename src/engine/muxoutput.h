@@ -1,7 +1,9 @@
 // IMuxOutput: what the engine needs of the filter's output: a buffer per packet,
 // delivery, end of stream and end of flush downstream, and the track table that
 // the output type carries. The output pin implements it; the engine reaches
-// nothing else of the filter.
+// nothing else of the filter. The engine makes the four delivery calls with its
+// receive lock held, one at a time, which the output relies on to keep what a
+// delivery uses alive.
 #pragma once
 
 #include "platform/platform.h"

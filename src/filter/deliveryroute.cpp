@@ -1,5 +1,5 @@
 // The output's delivery route: references for deliveries in progress, let go of
-// by the last delivery out when the connection went meanwhile.
+// when the delivery lock shows that no delivery can be using them.
 #include "filter/deliveryroute.h"
 
 #include "platform/thread.h"
@@ -9,54 +9,56 @@ CDeliveryRoute::~CDeliveryRoute() {
     for (size_t i = 0; i < m_nRetired; ++i) ReleaseLinks(m_Retired[i]);
 }
 
-void CDeliveryRoute::Open(IMemAllocator* pAllocator, IMemInputPin* pInput, IPin* pPeer) {
+void CDeliveryRoute::Open(CCritSec* pDeliveryLock, IMemAllocator* pAllocator, IMemInputPin* pInput, IPin* pPeer) {
     Close();
     if (pAllocator) pAllocator->AddRef();
     if (pInput) pInput->AddRef();
     if (pPeer) pPeer->AddRef();
-    m_pAllocator.store(pAllocator);
-    m_pInput.store(pInput);
-    m_pPeer.store(pPeer);
+    m_pDeliveryLock.store(pDeliveryLock);
+    m_pAllocator.store(pAllocator, std::memory_order_release);
+    m_pInput.store(pInput, std::memory_order_release);
+    m_pPeer.store(pPeer, std::memory_order_release);
 }
 
 void CDeliveryRoute::Close() {
     const Links old{m_pAllocator.exchange(nullptr), m_pInput.exchange(nullptr), m_pPeer.exchange(nullptr)};
     if (!old.pAllocator && !old.pInput && !old.pPeer) return;
-    for (;;) {
-        {
-            CSpinAutoLock lock(&m_lockRetired);
-            if (m_nRetired < kRetiredRoom) {
-                m_Retired[m_nRetired++] = old;
-                m_bRetiredPending.store(true);
-                break;
-            }
-        }
-        // Deliveries stayed in progress across every closing there is room for.
-        SleepMilliseconds(1);
-        ReleaseRetiredIfIdle();
+    // A delivery that read the objects before they were taken off holds the
+    // delivery lock until it ends: they go when that lock can be had.
+    while (!Retire(old)) {
+        // Closings came one after another during one delivery: wait for it to end.
+        if (!ReleaseRetiredIfIdle()) SleepMilliseconds(1);
     }
-    // A delivery that read the objects entered before they were taken off and
-    // keeps the count above 0 until it leaves; that one lets go of them then.
-    if (m_nInFlight.load() == 0) ReleaseRetiredIfIdle();
+    ReleaseRetiredIfIdle();
 }
 
-void CDeliveryRoute::Leave() {
-    if (m_nInFlight.fetch_sub(1) == 1 && m_bRetiredPending.load()) ReleaseRetiredIfIdle();
+bool CDeliveryRoute::Retire(const Links& links) {
+    CSpinAutoLock lock(&m_lockRetired);
+    if (m_nRetired == kRetiredRoom) return false;
+    m_Retired[m_nRetired++] = links;
+    m_bRetiredPending.store(true, std::memory_order_release);
+    return true;
 }
 
-void CDeliveryRoute::ReleaseRetiredIfIdle() {
+bool CDeliveryRoute::ReleaseRetiredIfIdle() {
+    CCritSec* pLock = m_pDeliveryLock.load();
+    // A thread that holds the lock may be inside a delivery further up its stack.
+    if (!pLock || pLock->IsHeldByCurrentThread() || !pLock->TryLock()) return false;
+    ReleaseRetired();
+    pLock->Unlock();
+    return true;
+}
+
+void CDeliveryRoute::ReleaseRetired() {
     std::array<Links, kRetiredRoom> taken{};
     size_t nTaken = 0;
     {
         CSpinAutoLock lock(&m_lockRetired);
-        // Counted after the objects were taken off: 0 means that every delivery
-        // that may have read them has left.
-        if (m_nInFlight.load() != 0) return;
         for (; nTaken < m_nRetired; ++nTaken) taken[nTaken] = m_Retired[nTaken];
         m_nRetired = 0;
-        m_bRetiredPending.store(false);
+        m_bRetiredPending.store(false, std::memory_order_relaxed);
     }
-    // Outside the lock: a release may end the downstream filter.
+    // Outside the spin lock: a release may end the downstream filter.
     for (size_t i = 0; i < nTaken; ++i) ReleaseLinks(taken[i]);
 }
 

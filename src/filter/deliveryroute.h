@@ -1,10 +1,12 @@
 // CDeliveryRoute: what the output pin's deliveries reach downstream (the
 // allocator, the peer's IMemInputPin, the peer pin), with references of its own,
 // so that undoing the connection does not pull them from under a delivery in
-// progress. A delivery passes without a lock (one atomic increment and one
-// decrement); closing the route takes the objects off it at once and lets go of
-// them once no delivery is in progress: at once, or when the last delivery that
-// may use them leaves.
+// progress. Every delivery runs with the delivery lock held (the engine's receive
+// lock, which puts deliveries one after the other), so a delivery costs no atomic
+// read-modify-write: closing the route takes the objects off at once and lets go
+// of them once no delivery can be using them — at once when it can take the
+// delivery lock without waiting, else at the start of the next delivery, or when
+// the route goes.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 
 #include "base/spinlock.h"
 #include "platform/platform.h"
+#include "platform/sync.h"
 
 class CDeliveryRoute {
 public:
@@ -22,28 +25,24 @@ public:
     CDeliveryRoute& operator=(const CDeliveryRoute&) = delete;
 
     // The connection completed: the route takes references on these (any may be
-    // null). Caller holds the filter lock.
-    void Open(IMemAllocator* pAllocator, IMemInputPin* pInput, IPin* pPeer);
-    // The connection is undone: deliveries from now on find nothing; the objects
-    // go once the deliveries that may use them have left. Never waits for a
-    // delivery, but when deliveries stayed in progress across more closings than
-    // it has room for (then it sleeps until they left). Caller holds the filter lock.
+    // null); pDeliveryLock is the lock every delivery holds. Caller holds the
+    // filter lock.
+    void Open(CCritSec* pDeliveryLock, IMemAllocator* pAllocator, IMemInputPin* pInput, IPin* pPeer);
+    // The connection is undone: deliveries from now on find nothing. Never waits
+    // for a delivery, but when closings kept coming during one delivery beyond the
+    // room kept for them (then it sleeps until the delivery lock is free). Caller
+    // holds the filter lock.
     void Close();
 
-    // One delivery, for the length of a scope: what it reads stays alive until it ends.
-    class CUse {
-    public:
-        explicit CUse(CDeliveryRoute* pRoute) : m_pRoute(pRoute) { m_pRoute->m_nInFlight.fetch_add(1); }
-        ~CUse() { m_pRoute->Leave(); }
-        CUse(const CUse&) = delete;
-        CUse& operator=(const CUse&) = delete;
-        IMemAllocator* Allocator() const { return m_pRoute->m_pAllocator.load(); }
-        IMemInputPin* Input() const { return m_pRoute->m_pInput.load(); }
-        IPin* Peer() const { return m_pRoute->m_pPeer.load(); }
-
-    private:
-        CDeliveryRoute* const m_pRoute;
-    };
+    // A delivery begins: lets go of what closings took off since the last one.
+    // Caller holds the delivery lock.
+    void BeginDelivery() {
+        if (m_bRetiredPending.load(std::memory_order_acquire)) ReleaseRetired();
+    }
+    // The objects, for a delivery that has begun; null once closed.
+    IMemAllocator* Allocator() const { return m_pAllocator.load(std::memory_order_acquire); }
+    IMemInputPin* Input() const { return m_pInput.load(std::memory_order_acquire); }
+    IPin* Peer() const { return m_pPeer.load(std::memory_order_acquire); }
 
 private:
     struct Links {
@@ -53,16 +52,20 @@ private:
     };
     static constexpr size_t kRetiredRoom = 4;
 
-    // A delivery has ended: the last one out lets go of the retired objects.
-    void Leave();
-    // Lets go of the retired objects when no delivery is in progress now.
-    void ReleaseRetiredIfIdle();
+    // Keeps links until no delivery can be using them; false when there is no room.
+    bool Retire(const Links& links);
+    // Lets go of the retired objects. Caller holds the delivery lock (or no
+    // delivery can be in progress).
+    void ReleaseRetired();
+    // ReleaseRetired when the delivery lock can be had without waiting from a
+    // thread that is not inside a delivery; false otherwise.
+    bool ReleaseRetiredIfIdle();
     static void ReleaseLinks(const Links& links);
 
+    std::atomic<CCritSec*> m_pDeliveryLock{nullptr};    // set by Open under the filter lock
     std::atomic<IMemAllocator*> m_pAllocator{nullptr};  // one reference; swapped under the filter lock
     std::atomic<IMemInputPin*> m_pInput{nullptr};      // one reference; swapped under the filter lock
     std::atomic<IPin*> m_pPeer{nullptr};               // one reference; swapped under the filter lock
-    std::atomic<int> m_nInFlight{0};                    // deliveries in progress; no lock
     std::atomic<bool> m_bRetiredPending{false};         // m_Retired holds objects; set and cleared
                                                         // under m_lockRetired, read without it
     CSpinLock m_lockRetired;                            // guards m_Retired and m_nRetired

@@ -26,33 +26,38 @@ HRESULT CMpeg4MuxOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType) 
 }
 
 // The base pin's answers, over the route's objects instead of the base's members.
+// The engine delivers with its receive lock held, which the route relies on.
 HRESULT CMpeg4MuxOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
                                               REFERENCE_TIME* pEndTime, DWORD dwFlags) {
     if (!ppSample) return E_POINTER;
     *ppSample = nullptr;
-    CDeliveryRoute::CUse use(&m_Route);
-    IMemAllocator* pAllocator = use.Allocator();
+    CheckLockHeld(m_pMux->ReceiveLock(), "CMpeg4MuxOutputPin::GetDeliveryBuffer");
+    m_Route.BeginDelivery();
+    IMemAllocator* pAllocator = m_Route.Allocator();
     if (!pAllocator) return E_NOINTERFACE;
     return pAllocator->GetBuffer(ppSample, pStartTime, pEndTime, dwFlags);
 }
 
 HRESULT CMpeg4MuxOutputPin::Deliver(IMediaSample* pSample) {
-    CDeliveryRoute::CUse use(&m_Route);
-    IMemInputPin* pInput = use.Input();
+    CheckLockHeld(m_pMux->ReceiveLock(), "CMpeg4MuxOutputPin::Deliver");
+    m_Route.BeginDelivery();
+    IMemInputPin* pInput = m_Route.Input();
     if (!pInput) return VFW_E_NOT_CONNECTED;
     return pInput->Receive(pSample);
 }
 
 HRESULT CMpeg4MuxOutputPin::DeliverEndOfStream() {
-    CDeliveryRoute::CUse use(&m_Route);
-    IPin* pPeer = use.Peer();
+    CheckLockHeld(m_pMux->ReceiveLock(), "CMpeg4MuxOutputPin::DeliverEndOfStream");
+    m_Route.BeginDelivery();
+    IPin* pPeer = m_Route.Peer();
     if (!pPeer) return VFW_E_NOT_CONNECTED;
     return pPeer->EndOfStream();
 }
 
 HRESULT CMpeg4MuxOutputPin::DeliverEndFlush() {
-    CDeliveryRoute::CUse use(&m_Route);
-    IPin* pPeer = use.Peer();
+    CheckLockHeld(m_pMux->ReceiveLock(), "CMpeg4MuxOutputPin::DeliverEndFlush");
+    m_Route.BeginDelivery();
+    IPin* pPeer = m_Route.Peer();
     if (!pPeer) return VFW_E_NOT_CONNECTED;
     return pPeer->EndFlush();
 }
@@ -77,7 +82,7 @@ HRESULT CMpeg4MuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PR
 
 HRESULT CMpeg4MuxOutputPin::CompleteConnect(IPin* pReceivePin) {
     HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
-    if (SUCCEEDED(hr)) m_Route.Open(m_pAllocator, m_pInputPin, m_Connected);
+    if (SUCCEEDED(hr)) m_Route.Open(m_pMux->ReceiveLock(), m_pAllocator, m_pInputPin, m_Connected);
     return hr;
 }
 

@@ -53,5 +53,5 @@ public:
 private:
     CMpeg4Mux* const m_pMux;  // the owning filter; no reference
     std::atomic<LONG> m_cbBuffer{MUX_OUTPUT_BUFFER_SIZE};  // written under the filter lock, read without one
-    CDeliveryRoute m_Route;   // opened and closed under the filter lock, used without a lock
+    CDeliveryRoute m_Route;   // opened and closed under the filter lock, used under the receive lock
 };

@@ -46,12 +46,18 @@ void CCritSec::Lock() {
     EnterCriticalSection(&m_cs);
     NoteLocked();
 }
+bool CCritSec::TryLock() {
+    if (!TryEnterCriticalSection(&m_cs)) return false;
+    NoteLocked();
+    return true;
+}
 void CCritSec::Unlock() {
     NoteUnlocking();
     LeaveCriticalSection(&m_cs);
 }
 #else
 void CCritSec::Lock() { EnterCriticalSection(&m_cs); }
+bool CCritSec::TryLock() { return TryEnterCriticalSection(&m_cs) != FALSE; }
 void CCritSec::Unlock() { LeaveCriticalSection(&m_cs); }
 #endif
 
@@ -84,6 +90,20 @@ void CCritSec::Lock() {
         WaitUntilFree();
     m_owner.store(self, std::memory_order_relaxed);
     m_nDepth = 1;
+}
+
+bool CCritSec::TryLock() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_nDepth;
+        return true;
+    }
+    int expected = 0;
+    if (!m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    m_owner.store(self, std::memory_order_relaxed);
+    m_nDepth = 1;
+    return true;
 }
 
 void CCritSec::Unlock() {

@@ -25,6 +25,9 @@ public:
     CCritSec(const CCritSec&) = delete;
     CCritSec& operator=(const CCritSec&) = delete;
     void Lock();
+    // Takes the lock when it is free or held by the calling thread: true then (an
+    // Unlock is due); false, without waiting, when another thread holds it.
+    bool TryLock();
     void Unlock();
     // True when the calling thread holds the lock (always true without the tracking).
     bool IsHeldByCurrentThread() const;

@@ -222,6 +222,8 @@ TEST_F(OutputPin, RefusesInputCallsAndNeedsAPeerToDeliver) {
     IPin* apPins[1] = {};
     ULONG nPins = 1;
     EXPECT_EQ(Out()->QueryInternalConnections(apPins, &nPins), E_NOTIMPL);
+    // The engine delivers with its receive lock held.
+    CAutoLock receiveLock(m_pMux->ReceiveLock());
     EXPECT_EQ(Out()->DeliverEndOfStream(), VFW_E_NOT_CONNECTED);
     EXPECT_EQ(Out()->DeliverEndFlush(), VFW_E_NOT_CONNECTED);
     IMediaSample* pSample = reinterpret_cast<IMediaSample*>(1);
