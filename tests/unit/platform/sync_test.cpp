@@ -36,6 +36,33 @@ TEST(CritSec, IsReentrantAndExcludesOtherThreads) {
     EXPECT_EQ(s.value, 2);
 }
 
+// TryLock takes a free lock and re-enters the owner's, and never waits for a
+// lock another thread holds.
+TEST(CritSec, TryLockTakesAFreeOrOwnLockOnly) {
+    Shared s;
+    ASSERT_TRUE(s.lock.TryLock());
+    ASSERT_TRUE(s.lock.TryLock());
+    EXPECT_TRUE(s.lock.IsHeldByCurrentThread());
+    CThread t;
+    ASSERT_TRUE(t.Start(
+        [](void* p) {
+            Shared* s = static_cast<Shared*>(p);
+            s->value = s->lock.TryLock() ? 1 : 2;  // held by the main thread
+            s->ready.Set();
+            s->go.Wait(5000);
+            s->value += s->lock.TryLock() ? 10 : 20;  // free by now
+            s->lock.Unlock();
+        },
+        &s));
+    ASSERT_TRUE(s.ready.Wait(5000));
+    EXPECT_EQ(s.value, 2);
+    s.lock.Unlock();
+    s.lock.Unlock();
+    s.go.Set();
+    t.Join();
+    EXPECT_EQ(s.value, 12);
+}
+
 // Threads that keep taking the lock (once re-entered) against each other: a plain
 // counter loses no update (under ThreadSanitizer an ordering fault shows as a
 // race), and every thread that had to wait is woken (a lost wake-up hangs here).
