@@ -67,10 +67,15 @@ public:
     // called on every change of the list, of a connection and of the filter's state.
     void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
 
-    // ---- the mode; no lock ----------------------------------------------------------
+    // ---- the mode --------------------------------------------------------------------
+    // Read without a lock; changed only while the filter is stopped, and the caller
+    // of SetPassThrough holds the filter lock, under which the state changes.
     bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
     BYTE PassThrough() const { return m_bPassThrough.load(); }
-    void SetPassThrough(BYTE bPassThrough) { m_bPassThrough.store(bPassThrough); }
+    void SetPassThrough(BYTE bPassThrough) {
+        CheckLockHeld(m_pFilterLock, "CMuxEngine::SetPassThrough");
+        m_bPassThrough.store(bPassThrough);
+    }
 
     // ---- the sample path ------------------------------------------------------------
     // Takes one input sample that the pin's base step accepted: frames it and
@@ -175,7 +180,8 @@ private:
     // sample path walks. Under the receive lock; written by RefreshConnectedInputs
     // with the filter lock held as well.
     std::vector<CEngineInput*> m_Connected;
-    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through; no lock
+    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through; written under
+                                                   // the filter lock while stopped, read without one
     // The last minimum AdvanceMinimumTime stored; only grows, kept across runs.
     // Under the receive lock.
     REFERENCE_TIME m_tLastMinimum = 0;

@@ -219,6 +219,9 @@ STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
 // ---- settings, status, statistics, version -----------------------------------------
 
 STDMETHODIMP CMpeg4Mux::SetPassThrough(BYTE bPassThrough) {
+    // Under the filter lock, which every state change holds: the filter cannot
+    // leave the stopped state between the check and the change of mode.
+    CAutoLock lock(&m_csFilter);
     if (m_State != State_Stopped) return E_FAIL;
     m_Engine.SetPassThrough(bPassThrough);
     return S_OK;

@@ -22,8 +22,8 @@
 //   paused renderer may keep the buffer while the application calls in. The only
 //   wait that lets go of a lock is the pacing wait (the receive lock).
 //   Each method below says "takes X" or "caller holds X"; CheckLockHeld checks the
-//   latter in builds with assertions. The settings, status and statistics methods
-//   take no lock.
+//   latter in builds with assertions. SetPassThrough takes the filter lock; the
+//   other settings, status and statistics methods take no lock.
 #pragma once
 
 #include <atomic>
@@ -67,7 +67,8 @@ public:
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
-    // IMpeg4MuxSettings, IMpeg4MuxStatus, IMpeg4MuxStatistics, IMpeg4MuxVersion
+    // IMpeg4MuxSettings, IMpeg4MuxStatus, IMpeg4MuxStatistics, IMpeg4MuxVersion.
+    // SetPassThrough takes the filter lock (E_FAIL unless stopped); the others no lock.
     STDMETHODIMP SetPassThrough(BYTE bPassThrough) override;
     STDMETHODIMP GetPassThrough(BYTE* pbPassThrough) override;
     STDMETHODIMP GetStatus() override;
