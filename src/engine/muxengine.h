@@ -61,6 +61,12 @@ public:
     void RemoveInput(CEngineInput* pInput);
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
+    // The filter has stopped: every input's queue is disposed of (a type change
+    // only its packets carried goes with the input's next packet, as after an end
+    // of flush), and the pacing state and the position start afresh for the next
+    // run. A sample whose pacing wait spans this is refused. Caller holds the
+    // receive lock and the filter lock (checked).
+    void EndRun();
     // The inputs, their connections or their latest starts may have changed: the
     // sample path refreshes its array of connected inputs and works the cached
     // minimum out again at its next use. Any thread, caller holds the filter lock;
@@ -145,16 +151,19 @@ private:
     void CountPacked(REFERENCE_TIME tStart, size_t cbPayload);
     // One wait of at most MUX_WAIT_TIMEOUT when tStart leads the slowest input by
     // more than MUX_MAX_LEAD, with the receive lock let go; then the input's latest
-    // start is tStart and the minimum advances. True when it waited (the
-    // receive lock was let go).
-    bool Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
+    // start is tStart and the minimum advances. *pbWaited tells whether it waited
+    // (the receive lock was let go). S_OK, or VFW_E_WRONG_STATE when the run
+    // ended during the wait (nothing of the pacing state changed then).
+    HRESULT Pace(CEngineInput* pInput, REFERENCE_TIME tStart, bool* pbWaited);
     // Sends the input's head packet and takes it off; false when no output buffer
     // could be had (the packet is lost all the same, see DropQueueHead).
     bool SendQueuedSample(CEngineInput* pInput);
     // Pass-through mode: sends the packets the input still has queued from a
     // queued run, oldest first, so that they leave before its next packet and
     // with the track table they were framed for; stops at one that could not be
-    // sent (it is lost, as in the drain). Caller holds the receive lock.
+    // sent (it is lost, as in the drain). A stop disposes of the queues, so they
+    // are left only when another thread started the filter again before the
+    // stop got to them. Caller holds the receive lock.
     void SendLeftoverQueue(CEngineInput* pInput);
     // The output type with the track table that describes the output from a
     // packet of pSender on, pTrack being its description (null: no entry).
@@ -182,9 +191,12 @@ private:
     std::vector<CEngineInput*> m_Connected;
     std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through; written under
                                                    // the filter lock while stopped, read without one
-    // The last minimum AdvanceMinimumTime stored; only grows, kept across runs.
-    // Under the receive lock.
+    // The last minimum AdvanceMinimumTime stored; only grows within a run, 0 again
+    // when the filter stops. Under the receive lock.
     REFERENCE_TIME m_tLastMinimum = 0;
+    // Counts the runs that EndRun ended: a pacing wait that sees it change was
+    // overtaken by a stop. Under the receive lock.
+    unsigned m_nEndedRuns = 0;
     // The cached minimum (CachedMinimumTime): its value, how many inputs of
     // m_Connected sit at it, and whether it holds. Under the receive lock.
     REFERENCE_TIME m_tCachedMinimum = 0;
@@ -199,6 +211,7 @@ private:
     // frames it straight from the sample. Under the receive lock.
     QueuedSample* m_pPending = nullptr;
     OutgoingPacket m_PendingPacket;
-    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent; written
-                                                      // under the receive lock, read without one
+    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent in this
+                                                      // run, 0 before one; written under the receive
+                                                      // lock, read without one
 };

@@ -78,22 +78,25 @@ REFERENCE_TIME CMuxEngine::GetMuxPosition() {
     return bAny ? tMin : 0;
 }
 
-bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
+HRESULT CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart, bool* pbWaited) {
     const REFERENCE_TIME tMin = CachedMinimumTime();
     // The difference is taken in unsigned arithmetic so that extreme times wrap
     // instead of overflowing; the comparison stays a signed one.
     const REFERENCE_TIME lead =
         static_cast<REFERENCE_TIME>(static_cast<ULONGLONG>(tStart) - static_cast<ULONGLONG>(tMin));
-    const bool bWaits = lead > MUX_MAX_LEAD;
-    if (bWaits) {
+    *pbWaited = lead > MUX_MAX_LEAD;
+    if (*pbWaited) {
         if (pInput->ExpectWake(tStart)) ++m_nWakeMarks;
+        const unsigned nEndedRuns = m_nEndedRuns;
         m_csReceive.Unlock();
         pInput->WaitForWake(MUX_WAIT_TIMEOUT);
         m_csReceive.Lock();
+        // The filter stopped meanwhile: the sample belongs to a run that is over.
+        if (m_nEndedRuns != nEndedRuns) return VFW_E_WRONG_STATE;
     }
     const REFERENCE_TIME tOld = pInput->LastStart();
     pInput->SetLastStart(tStart);
     UpdateCachedMinimum(pInput, tOld, tStart);
     AdvanceMinimumTimeUnchecked();
-    return bWaits;
+    return S_OK;
 }

@@ -196,11 +196,23 @@ size_t CMpeg4Mux::WriteTrackTable(BYTE* pBuffer) {
 // ---- state changes ---------------------------------------------------------------------
 
 STDMETHODIMP CMpeg4Mux::Stop() {
-    CAutoLock lock(&m_csFilter);
-    CBaseFilter::Stop();
-    m_State = State_Stopped;
-    m_Engine.InputsChanged();
+    {
+        CAutoLock lock(&m_csFilter);
+        CBaseFilter::Stop();
+        m_State = State_Stopped;
+        m_Engine.InputsChanged();
+    }
+    EndRun();
     return S_OK;
+}
+
+void CMpeg4Mux::EndRun() {
+    // The pins are inactive and the output's buffers decommitted: a delivery that
+    // held the receive lock gives up, and no sample is taken any more.
+    CAutoLock receiveLock(ReceiveLock());
+    CAutoLock lock(&m_csFilter);
+    // Unless another thread has started the filter again meanwhile.
+    if (m_State == State_Stopped) m_Engine.EndRun();
 }
 
 STDMETHODIMP CMpeg4Mux::Pause() {

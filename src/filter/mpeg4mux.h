@@ -14,7 +14,9 @@
 //                the drain, the pacing state and the deliveries, and the engine's
 //                array of the connected inputs, which it fills again from the
 //                input list with both locks held when that list changed; it puts
-//                the inputs' Receive, EndOfStream and EndFlush one after the other.
+//                the inputs' Receive, EndOfStream and EndFlush, and the end of a
+//                run in Stop (after the filter lock's part of it), one after the
+//                other.
 //   Order: the receive lock before the filter lock, never the opposite. Code that
 //   holds the receive lock takes the filter lock briefly (walks of the inputs,
 //   registry updates, media type calls). The filter lock is never held across a
@@ -62,7 +64,9 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
-    // IMediaFilter; each takes the filter lock.
+    // IMediaFilter; each takes the filter lock. Stop then ends the run: it takes
+    // the receive lock, then the filter lock, to dispose of the queues and start
+    // the pacing state and the position afresh.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
@@ -162,6 +166,10 @@ public:
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
+    // Stop's second step, once the filter is stopped: the engine's EndRun under
+    // both locks. Takes the receive lock, then the filter lock.
+    void EndRun();
+
     // The public constructor with the filter lock made.
     CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spFilterLock);
 
