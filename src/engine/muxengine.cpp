@@ -104,6 +104,13 @@ void CMuxEngine::EndFlush(CEngineInput* pInput) {
     pInput->DisposeQueue();
     m_pOutput->DeliverEndFlush();
     pInput->SetEndOfStream(false);
+    m_bCachedMinimumValid = false;  // it counts for the minimum again
+}
+
+void CMuxEngine::SetEndOfStream(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::SetEndOfStream");
+    pInput->SetEndOfStream(true);
+    m_bCachedMinimumValid = false;  // worked out again without it
 }
 
 TrackInfo* CMuxEngine::CopyTrack(LONG streamId) {

@@ -12,7 +12,8 @@
 // refreshed from the list under both locks when the list changed, so that a
 // packet takes no filter lock.
 //
-// Three minimums of the connected inputs' latest starts (CEngineInput::LastStart):
+// Three minimums of the latest starts (CEngineInput::LastStart) of the connected
+// inputs that have not ended (an input that has ended holds nobody back):
 //   GetMinimumTime       computed now from the list of inputs, under the filter
 //                        lock: for callers off the sample path.
 //   CachedMinimumTime    the same value kept between packets over m_Connected,
@@ -106,10 +107,14 @@ public:
     // Disposes of the input's queue, passes end of flush downstream (its result is
     // not used) and clears the end mark. Caller holds the receive lock.
     void EndFlush(CEngineInput* pInput);
+    // Marks the input as ended: from now on it holds back neither the drain nor the
+    // pacing of the others. Caller holds the receive lock and the filter lock.
+    void SetEndOfStream(CEngineInput* pInput);
 
     // ---- pacing and position --------------------------------------------------------
-    // The smallest latest start of the connected inputs, computed now from the list
-    // of inputs; the largest time when none is connected. Takes the filter lock.
+    // The smallest latest start of the connected inputs that have not ended,
+    // computed now from the list of inputs; the largest time when there is none.
+    // Takes the filter lock.
     REFERENCE_TIME GetMinimumTime();
     // When the cached minimum has grown past m_tLastMinimum: wakes every connected
     // input whose wait it has passed and stores it there. Caller holds the receive
@@ -170,9 +175,11 @@ private:
     HRESULT BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType);
     // A copy of the registered track of streamId, or null.
     TrackInfo* CopyTrack(LONG streamId);
-    // GetMinimumTime for a caller that holds the filter lock; *pbAnyConnected (when
-    // not null) tells whether an input is connected, from the same walk.
-    REFERENCE_TIME MinimumTimeUnderFilterLock(bool* pbAnyConnected) const;
+    // The smallest latest start of the connected inputs, of those that have not
+    // ended only when bStreamingOnly (GetMinimumTime's value), for a caller that
+    // holds the filter lock; *pbAny (when not null) tells whether an input counted,
+    // from the same walk.
+    REFERENCE_TIME MinimumTimeUnderFilterLock(bool bStreamingOnly, bool* pbAny) const;
 
     CCritSec* const m_pFilterLock;
     IMuxOutput* const m_pOutput;

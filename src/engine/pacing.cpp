@@ -1,27 +1,27 @@
 // Pacing in pass-through mode: an input running more than MUX_MAX_LEAD ahead of
-// the slowest connected input waits once, up to MUX_WAIT_TIMEOUT, with the receive
+// the slowest connected input that has not ended waits once, up to MUX_WAIT_TIMEOUT, with the receive
 // lock released; and the multiplexing position of both modes.
 #include <limits>
 
 #include "engine/muxengine.h"
 
-REFERENCE_TIME CMuxEngine::MinimumTimeUnderFilterLock(bool* pbAnyConnected) const {
+REFERENCE_TIME CMuxEngine::MinimumTimeUnderFilterLock(bool bStreamingOnly, bool* pbAny) const {
     CheckLockHeld(m_pFilterLock, "CMuxEngine::MinimumTimeUnderFilterLock");
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     bool bAny = false;
     for (const CEngineInput* pInput : m_Inputs) {
-        if (!pInput->IsConnected()) continue;
+        if (!pInput->IsConnected() || (bStreamingOnly && pInput->IsEndOfStream())) continue;
         bAny = true;
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) tMin = t;
     }
-    if (pbAnyConnected) *pbAnyConnected = bAny;
+    if (pbAny) *pbAny = bAny;
     return tMin;
 }
 
 REFERENCE_TIME CMuxEngine::GetMinimumTime() {
     CAutoLock lock(m_pFilterLock);
-    return MinimumTimeUnderFilterLock(nullptr);
+    return MinimumTimeUnderFilterLock(true, nullptr);
 }
 
 REFERENCE_TIME CMuxEngine::CachedMinimumTime() {
@@ -30,6 +30,7 @@ REFERENCE_TIME CMuxEngine::CachedMinimumTime() {
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     int nAt = 0;
     for (const CEngineInput* pInput : m_Connected) {
+        if (pInput->IsEndOfStream()) continue;  // an input that has ended holds nobody back
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) {
             tMin = t;
@@ -74,7 +75,7 @@ REFERENCE_TIME CMuxEngine::GetMuxPosition() {
     if (!IsPassThrough()) return m_tLastDelivered.load();
     CAutoLock lock(m_pFilterLock);
     bool bAny = false;
-    const REFERENCE_TIME tMin = MinimumTimeUnderFilterLock(&bAny);
+    const REFERENCE_TIME tMin = MinimumTimeUnderFilterLock(false, &bAny);
     return bAny ? tMin : 0;
 }
 

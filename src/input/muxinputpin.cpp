@@ -182,7 +182,7 @@ STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
     {
         CAutoLock lock(m_pLock);
         if (CheckStreaming() != S_OK) return S_OK;
-        m_pStream->SetEndOfStream(true);
+        pEngine->SetEndOfStream(m_pStream);
     }
     pEngine->DrainQueues();
     return pEngine->DeliverEndOfStreamIfAllEnded();

@@ -153,6 +153,25 @@ TEST_F(Pacing, WakeUpsOfARunAfterAStopStartFromZero) {
     EXPECT_LT(TimedSend(0, 6000000), 80);
 }
 
+// An input that has ended holds nobody back: the others pace only against the
+// inputs still streaming (a lone one against its own previous sample, as a single
+// input does), and an end of flush makes the ended input count again.
+TEST_F(Pacing, EndedInputNoLongerHoldsBack) {
+    ASSERT_EQ(h.Send(0, 0), S_OK);
+    ASSERT_EQ(h.SendEndOfStream(0), S_OK);  // A ends at 0
+    const Clock::time_point t0 = Clock::now();
+    for (REFERENCE_TIME t = 1000000; t <= 10000000; t += 1000000)
+        EXPECT_LT(TimedSend(1, t), 80) << "B at " << t;  // up to 1 s ahead of A's last
+    EXPECT_LT(MillisecondsSince(t0), 200);
+    EXPECT_GE(TimedSend(1, 13000000), 95);  // 0.3 s after B's own previous sample
+    // A's end of flush clears its end: A, still at 0, holds B back again.
+    CFeedSourcePin* pFeedA = h.Feed(0)->OutputPin();
+    ASSERT_EQ(pFeedA->DeliverBeginFlush(), S_OK);
+    ASSERT_EQ(pFeedA->DeliverEndFlush(), S_OK);
+    EXPECT_GE(TimedSend(1, 13500000), 95);
+    EXPECT_EQ(h.ReceivedStarts().size(), 13u);
+}
+
 // A stop during a pacing wait ends the sample's run: it is refused as one that
 // came while stopped, and leaves nothing of itself in the next run's pacing.
 TEST_F(Pacing, StopDuringTheWaitRefusesTheSample) {
