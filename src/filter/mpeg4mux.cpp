@@ -216,16 +216,42 @@ void CMpeg4Mux::EndRun() {
 }
 
 STDMETHODIMP CMpeg4Mux::Pause() {
-    CAutoLock lock(&m_csFilter);
+    bool bNoInput = false;
+    HRESULT hr;
+    {
+        CAutoLock lock(&m_csFilter);
+        hr = PauseUnderFilterLock(&bNoInput);
+    }
+    if (SUCCEEDED(hr) && bNoInput) EndStreamWithoutInputs();
+    return hr;
+}
+
+STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
+    bool bNoInput = false;
+    HRESULT hr = S_OK;
+    {
+        CAutoLock lock(&m_csFilter);
+        // Paused here rather than by the base's Run, so that the end of stream for
+        // no input goes downstream once the filter lock is let go.
+        if (m_State == State_Stopped) hr = PauseUnderFilterLock(&bNoInput);
+        if (SUCCEEDED(hr)) hr = CBaseFilter::Run(tStart);
+        m_Engine.ResetLastStarts();
+    }
+    if (SUCCEEDED(hr) && bNoInput) EndStreamWithoutInputs();
+    return hr;
+}
+
+HRESULT CMpeg4Mux::PauseUnderFilterLock(bool* pbNoInput) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::PauseUnderFilterLock");
+    *pbNoInput = m_State == State_Stopped && CountFreeInputs() == m_nInputPins;
     m_Engine.InputsChanged();
     return CBaseFilter::Pause();
 }
 
-STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
-    CAutoLock lock(&m_csFilter);
-    HRESULT hr = CBaseFilter::Run(tStart);
-    m_Engine.ResetLastStarts();
-    return hr;
+void CMpeg4Mux::EndStreamWithoutInputs() {
+    // As when every connected input has ended: no input will ever end this run.
+    CAutoLock receiveLock(ReceiveLock());
+    m_Engine.DeliverEndOfStreamIfAllEnded();
 }
 
 // ---- settings, status, statistics, version -----------------------------------------

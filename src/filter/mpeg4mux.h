@@ -66,7 +66,9 @@ public:
 
     // IMediaFilter; each takes the filter lock. Stop then ends the run: it takes
     // the receive lock, then the filter lock, to dispose of the queues and start
-    // the pacing state and the position afresh.
+    // the pacing state and the position afresh. Pause and Run from the stopped
+    // state with no input connected then send end of stream downstream (taking the
+    // receive lock, then the filter lock for the walk), so that the run completes.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
@@ -169,6 +171,12 @@ private:
     // Stop's second step, once the filter is stopped: the engine's EndRun under
     // both locks. Takes the receive lock, then the filter lock.
     void EndRun();
+    // The base's Pause; *pbNoInput tells whether it left the stopped state with no
+    // input connected. Caller holds the filter lock (checked).
+    HRESULT PauseUnderFilterLock(bool* pbNoInput);
+    // End of stream downstream (the engine's, after the statistics callback) for a
+    // run that no input will end. Takes the receive lock; the caller holds no lock.
+    void EndStreamWithoutInputs();
 
     // The public constructor with the filter lock made.
     CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spFilterLock);
