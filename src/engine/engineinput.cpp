@@ -62,6 +62,12 @@ void CEngineInput::SetDepartTrack(TrackInfo* pTrack) {
     m_pDepartTrack = pTrack;
 }
 
+void CEngineInput::ResetPacing() {
+    SetLastStart(0);
+    m_tWakeTime = -1;
+    m_hWakeEvent.Reset();
+}
+
 bool CEngineInput::WakeIfPassed(REFERENCE_TIME tMinimum) {
     const REFERENCE_TIME tWake = m_tWakeTime.load();
     if (tWake == -1 || tMinimum <= tWake) return false;

@@ -62,6 +62,9 @@ public:
     // state); read under either or alone for a value, so no ordering is needed.
     REFERENCE_TIME LastStart() const { return m_tLastStart.load(std::memory_order_relaxed); }
     void SetLastStart(REFERENCE_TIME tStart) { m_tLastStart.store(tStart, std::memory_order_relaxed); }
+    // A new run's pacing state: latest start 0, no wake-up marked or signalled.
+    // Caller holds the receive lock and the filter lock, with the filter stopped.
+    void ResetPacing();
     // Marks tStart as the start this input waits for; caller holds the receive lock.
     // True when no start was marked before.
     bool ExpectWake(REFERENCE_TIME tStart) { return m_tWakeTime.exchange(tStart) == -1; }

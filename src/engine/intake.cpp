@@ -108,7 +108,9 @@ HRESULT CMuxEngine::ReceiveQueued(CEngineInput* pInput, MediaTypePtr spType, Out
 
 HRESULT CMuxEngine::ReceivePassThrough(CEngineInput* pInput, MediaTypePtr spType, OutgoingPacket& out) {
     // The framing read at intake holds unless the receive lock was let go.
-    bool bReframe = Pace(pInput, out.start);
+    bool bReframe = false;
+    HRESULT hrPace = Pace(pInput, out.start, &bReframe);
+    if (FAILED(hrPace)) return hrPace;
     // Packets this input queued in an earlier queued run go first: its packets keep
     // their order, and each leaves with a table that describes it.
     if (pInput->QueueHead()) SendLeftoverQueue(pInput);

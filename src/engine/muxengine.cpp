@@ -85,11 +85,33 @@ void CMuxEngine::ResetLastStarts() {
     InputsChanged();
 }
 
+void CMuxEngine::EndRun() {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::EndRun");
+    CheckLockHeld(m_pFilterLock, "CMuxEngine::EndRun");
+    for (CEngineInput* pInput : m_Inputs) {
+        pInput->DisposeQueue();
+        pInput->ResetPacing();
+    }
+    for (CEngineInput* pInput : m_Retired) pInput->ResetPacing();  // still listed until the next refresh
+    m_nWakeMarks = 0;
+    m_tLastMinimum = 0;
+    m_bCachedMinimumValid = false;
+    m_tLastDelivered.store(0);
+    ++m_nEndedRuns;
+}
+
 void CMuxEngine::EndFlush(CEngineInput* pInput) {
     CheckLockHeld(&m_csReceive, "CMuxEngine::EndFlush");
     pInput->DisposeQueue();
     m_pOutput->DeliverEndFlush();
     pInput->SetEndOfStream(false);
+    m_bCachedMinimumValid = false;  // it counts for the minimum again
+}
+
+void CMuxEngine::SetEndOfStream(CEngineInput* pInput) {
+    CheckLockHeld(&m_csReceive, "CMuxEngine::SetEndOfStream");
+    pInput->SetEndOfStream(true);
+    m_bCachedMinimumValid = false;  // worked out again without it
 }
 
 TrackInfo* CMuxEngine::CopyTrack(LONG streamId) {

@@ -12,7 +12,8 @@
 // refreshed from the list under both locks when the list changed, so that a
 // packet takes no filter lock.
 //
-// Three minimums of the connected inputs' latest starts (CEngineInput::LastStart):
+// Three minimums of the latest starts (CEngineInput::LastStart) of the connected
+// inputs that have not ended (an input that has ended holds nobody back):
 //   GetMinimumTime       computed now from the list of inputs, under the filter
 //                        lock: for callers off the sample path.
 //   CachedMinimumTime    the same value kept between packets over m_Connected,
@@ -61,16 +62,27 @@ public:
     void RemoveInput(CEngineInput* pInput);
     // Sets every connected input's latest start to 0 (the filter runs).
     void ResetLastStarts();
+    // The filter has stopped: every input's queue is disposed of (a type change
+    // only its packets carried goes with the input's next packet, as after an end
+    // of flush), and the pacing state and the position start afresh for the next
+    // run. A sample whose pacing wait spans this is refused. Caller holds the
+    // receive lock and the filter lock (checked).
+    void EndRun();
     // The inputs, their connections or their latest starts may have changed: the
     // sample path refreshes its array of connected inputs and works the cached
     // minimum out again at its next use. Any thread, caller holds the filter lock;
     // called on every change of the list, of a connection and of the filter's state.
     void InputsChanged() { m_bInputsChanged.store(true, std::memory_order_release); }
 
-    // ---- the mode; no lock ----------------------------------------------------------
+    // ---- the mode --------------------------------------------------------------------
+    // Read without a lock; changed only while the filter is stopped, and the caller
+    // of SetPassThrough holds the filter lock, under which the state changes.
     bool IsPassThrough() const { return m_bPassThrough.load() != 0; }
     BYTE PassThrough() const { return m_bPassThrough.load(); }
-    void SetPassThrough(BYTE bPassThrough) { m_bPassThrough.store(bPassThrough); }
+    void SetPassThrough(BYTE bPassThrough) {
+        CheckLockHeld(m_pFilterLock, "CMuxEngine::SetPassThrough");
+        m_bPassThrough.store(bPassThrough);
+    }
 
     // ---- the sample path ------------------------------------------------------------
     // Takes one input sample that the pin's base step accepted: frames it and
@@ -95,10 +107,14 @@ public:
     // Disposes of the input's queue, passes end of flush downstream (its result is
     // not used) and clears the end mark. Caller holds the receive lock.
     void EndFlush(CEngineInput* pInput);
+    // Marks the input as ended: from now on it holds back neither the drain nor the
+    // pacing of the others. Caller holds the receive lock and the filter lock.
+    void SetEndOfStream(CEngineInput* pInput);
 
     // ---- pacing and position --------------------------------------------------------
-    // The smallest latest start of the connected inputs, computed now from the list
-    // of inputs; the largest time when none is connected. Takes the filter lock.
+    // The smallest latest start of the connected inputs that have not ended,
+    // computed now from the list of inputs; the largest time when there is none.
+    // Takes the filter lock.
     REFERENCE_TIME GetMinimumTime();
     // When the cached minimum has grown past m_tLastMinimum: wakes every connected
     // input whose wait it has passed and stores it there. Caller holds the receive
@@ -140,25 +156,30 @@ private:
     void CountPacked(REFERENCE_TIME tStart, size_t cbPayload);
     // One wait of at most MUX_WAIT_TIMEOUT when tStart leads the slowest input by
     // more than MUX_MAX_LEAD, with the receive lock let go; then the input's latest
-    // start is tStart and the minimum advances. True when it waited (the
-    // receive lock was let go).
-    bool Pace(CEngineInput* pInput, REFERENCE_TIME tStart);
+    // start is tStart and the minimum advances. *pbWaited tells whether it waited
+    // (the receive lock was let go). S_OK, or VFW_E_WRONG_STATE when the run
+    // ended during the wait (nothing of the pacing state changed then).
+    HRESULT Pace(CEngineInput* pInput, REFERENCE_TIME tStart, bool* pbWaited);
     // Sends the input's head packet and takes it off; false when no output buffer
     // could be had (the packet is lost all the same, see DropQueueHead).
     bool SendQueuedSample(CEngineInput* pInput);
     // Pass-through mode: sends the packets the input still has queued from a
     // queued run, oldest first, so that they leave before its next packet and
     // with the track table they were framed for; stops at one that could not be
-    // sent (it is lost, as in the drain). Caller holds the receive lock.
+    // sent (it is lost, as in the drain). A stop disposes of the queues, so they
+    // are left only when another thread started the filter again before the
+    // stop got to them. Caller holds the receive lock.
     void SendLeftoverQueue(CEngineInput* pInput);
     // The output type with the track table that describes the output from a
     // packet of pSender on, pTrack being its description (null: no entry).
     HRESULT BuildOutputType(CEngineInput* pSender, const TrackInfo* pTrack, COutputMediaType* pType);
     // A copy of the registered track of streamId, or null.
     TrackInfo* CopyTrack(LONG streamId);
-    // GetMinimumTime for a caller that holds the filter lock; *pbAnyConnected (when
-    // not null) tells whether an input is connected, from the same walk.
-    REFERENCE_TIME MinimumTimeUnderFilterLock(bool* pbAnyConnected) const;
+    // The smallest latest start of the connected inputs, of those that have not
+    // ended only when bStreamingOnly (GetMinimumTime's value), for a caller that
+    // holds the filter lock; *pbAny (when not null) tells whether an input counted,
+    // from the same walk.
+    REFERENCE_TIME MinimumTimeUnderFilterLock(bool bStreamingOnly, bool* pbAny) const;
 
     CCritSec* const m_pFilterLock;
     IMuxOutput* const m_pOutput;
@@ -175,10 +196,14 @@ private:
     // sample path walks. Under the receive lock; written by RefreshConnectedInputs
     // with the filter lock held as well.
     std::vector<CEngineInput*> m_Connected;
-    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through; no lock
-    // The last minimum AdvanceMinimumTime stored; only grows, kept across runs.
-    // Under the receive lock.
+    std::atomic<BYTE> m_bPassThrough{0};           // 0 queued mode, non-zero pass-through; written under
+                                                   // the filter lock while stopped, read without one
+    // The last minimum AdvanceMinimumTime stored; only grows within a run, 0 again
+    // when the filter stops. Under the receive lock.
     REFERENCE_TIME m_tLastMinimum = 0;
+    // Counts the runs that EndRun ended: a pacing wait that sees it change was
+    // overtaken by a stop. Under the receive lock.
+    unsigned m_nEndedRuns = 0;
     // The cached minimum (CachedMinimumTime): its value, how many inputs of
     // m_Connected sit at it, and whether it holds. Under the receive lock.
     REFERENCE_TIME m_tCachedMinimum = 0;
@@ -193,6 +218,7 @@ private:
     // frames it straight from the sample. Under the receive lock.
     QueuedSample* m_pPending = nullptr;
     OutgoingPacket m_PendingPacket;
-    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent; written
-                                                      // under the receive lock, read without one
+    std::atomic<REFERENCE_TIME> m_tLastDelivered{0};  // start of the last packet the drain sent in this
+                                                      // run, 0 before one; written under the receive
+                                                      // lock, read without one
 };

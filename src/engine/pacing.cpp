@@ -1,27 +1,27 @@
 // Pacing in pass-through mode: an input running more than MUX_MAX_LEAD ahead of
-// the slowest connected input waits once, up to MUX_WAIT_TIMEOUT, with the receive
+// the slowest connected input that has not ended waits once, up to MUX_WAIT_TIMEOUT, with the receive
 // lock released; and the multiplexing position of both modes.
 #include <limits>
 
 #include "engine/muxengine.h"
 
-REFERENCE_TIME CMuxEngine::MinimumTimeUnderFilterLock(bool* pbAnyConnected) const {
+REFERENCE_TIME CMuxEngine::MinimumTimeUnderFilterLock(bool bStreamingOnly, bool* pbAny) const {
     CheckLockHeld(m_pFilterLock, "CMuxEngine::MinimumTimeUnderFilterLock");
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     bool bAny = false;
     for (const CEngineInput* pInput : m_Inputs) {
-        if (!pInput->IsConnected()) continue;
+        if (!pInput->IsConnected() || (bStreamingOnly && pInput->IsEndOfStream())) continue;
         bAny = true;
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) tMin = t;
     }
-    if (pbAnyConnected) *pbAnyConnected = bAny;
+    if (pbAny) *pbAny = bAny;
     return tMin;
 }
 
 REFERENCE_TIME CMuxEngine::GetMinimumTime() {
     CAutoLock lock(m_pFilterLock);
-    return MinimumTimeUnderFilterLock(nullptr);
+    return MinimumTimeUnderFilterLock(true, nullptr);
 }
 
 REFERENCE_TIME CMuxEngine::CachedMinimumTime() {
@@ -30,6 +30,7 @@ REFERENCE_TIME CMuxEngine::CachedMinimumTime() {
     REFERENCE_TIME tMin = std::numeric_limits<REFERENCE_TIME>::max();
     int nAt = 0;
     for (const CEngineInput* pInput : m_Connected) {
+        if (pInput->IsEndOfStream()) continue;  // an input that has ended holds nobody back
         const REFERENCE_TIME t = pInput->LastStart();
         if (t < tMin) {
             tMin = t;
@@ -74,26 +75,29 @@ REFERENCE_TIME CMuxEngine::GetMuxPosition() {
     if (!IsPassThrough()) return m_tLastDelivered.load();
     CAutoLock lock(m_pFilterLock);
     bool bAny = false;
-    const REFERENCE_TIME tMin = MinimumTimeUnderFilterLock(&bAny);
+    const REFERENCE_TIME tMin = MinimumTimeUnderFilterLock(false, &bAny);
     return bAny ? tMin : 0;
 }
 
-bool CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart) {
+HRESULT CMuxEngine::Pace(CEngineInput* pInput, REFERENCE_TIME tStart, bool* pbWaited) {
     const REFERENCE_TIME tMin = CachedMinimumTime();
     // The difference is taken in unsigned arithmetic so that extreme times wrap
     // instead of overflowing; the comparison stays a signed one.
     const REFERENCE_TIME lead =
         static_cast<REFERENCE_TIME>(static_cast<ULONGLONG>(tStart) - static_cast<ULONGLONG>(tMin));
-    const bool bWaits = lead > MUX_MAX_LEAD;
-    if (bWaits) {
+    *pbWaited = lead > MUX_MAX_LEAD;
+    if (*pbWaited) {
         if (pInput->ExpectWake(tStart)) ++m_nWakeMarks;
+        const unsigned nEndedRuns = m_nEndedRuns;
         m_csReceive.Unlock();
         pInput->WaitForWake(MUX_WAIT_TIMEOUT);
         m_csReceive.Lock();
+        // The filter stopped meanwhile: the sample belongs to a run that is over.
+        if (m_nEndedRuns != nEndedRuns) return VFW_E_WRONG_STATE;
     }
     const REFERENCE_TIME tOld = pInput->LastStart();
     pInput->SetLastStart(tStart);
     UpdateCachedMinimum(pInput, tOld, tStart);
     AdvanceMinimumTimeUnchecked();
-    return bWaits;
+    return S_OK;
 }

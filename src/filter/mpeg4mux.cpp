@@ -216,29 +216,70 @@ size_t CMpeg4Mux::WriteTrackTable(BYTE* pBuffer) {
 // ---- state changes ---------------------------------------------------------------------
 
 STDMETHODIMP CMpeg4Mux::Stop() {
-    CAutoLock lock(&m_csFilter);
-    CBaseFilter::Stop();
-    m_State = State_Stopped;
-    m_Engine.InputsChanged();
+    {
+        CAutoLock lock(&m_csFilter);
+        CBaseFilter::Stop();
+        m_State = State_Stopped;
+        m_Engine.InputsChanged();
+    }
+    EndRun();
     return S_OK;
 }
 
-STDMETHODIMP CMpeg4Mux::Pause() {
+void CMpeg4Mux::EndRun() {
+    // The pins are inactive and the output's buffers decommitted: a delivery that
+    // held the receive lock gives up, and no sample is taken any more.
+    CAutoLock receiveLock(ReceiveLock());
     CAutoLock lock(&m_csFilter);
+    // Unless another thread has started the filter again meanwhile.
+    if (m_State == State_Stopped) m_Engine.EndRun();
+}
+
+STDMETHODIMP CMpeg4Mux::Pause() {
+    bool bNoInput = false;
+    HRESULT hr;
+    {
+        CAutoLock lock(&m_csFilter);
+        hr = PauseUnderFilterLock(&bNoInput);
+    }
+    if (SUCCEEDED(hr) && bNoInput) EndStreamWithoutInputs();
+    return hr;
+}
+
+STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
+    bool bNoInput = false;
+    HRESULT hr = S_OK;
+    {
+        CAutoLock lock(&m_csFilter);
+        // Paused here rather than by the base's Run, so that the end of stream for
+        // no input goes downstream once the filter lock is let go.
+        if (m_State == State_Stopped) hr = PauseUnderFilterLock(&bNoInput);
+        if (SUCCEEDED(hr)) hr = CBaseFilter::Run(tStart);
+        m_Engine.ResetLastStarts();
+    }
+    if (SUCCEEDED(hr) && bNoInput) EndStreamWithoutInputs();
+    return hr;
+}
+
+HRESULT CMpeg4Mux::PauseUnderFilterLock(bool* pbNoInput) {
+    CheckLockHeld(&m_csFilter, "CMpeg4Mux::PauseUnderFilterLock");
+    *pbNoInput = m_State == State_Stopped && CountFreeInputs() == m_nInputPins;
     m_Engine.InputsChanged();
     return CBaseFilter::Pause();
 }
 
-STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME tStart) {
-    CAutoLock lock(&m_csFilter);
-    HRESULT hr = CBaseFilter::Run(tStart);
-    m_Engine.ResetLastStarts();
-    return hr;
+void CMpeg4Mux::EndStreamWithoutInputs() {
+    // As when every connected input has ended: no input will ever end this run.
+    CAutoLock receiveLock(ReceiveLock());
+    m_Engine.DeliverEndOfStreamIfAllEnded();
 }
 
 // ---- settings, status, statistics, version -----------------------------------------
 
 STDMETHODIMP CMpeg4Mux::SetPassThrough(BYTE bPassThrough) {
+    // Under the filter lock, which every state change holds: the filter cannot
+    // leave the stopped state between the check and the change of mode.
+    CAutoLock lock(&m_csFilter);
     if (m_State != State_Stopped) return E_FAIL;
     m_Engine.SetPassThrough(bPassThrough);
     return S_OK;

@@ -14,7 +14,9 @@
 //                the drain, the pacing state and the deliveries, and the engine's
 //                array of the connected inputs, which it fills again from the
 //                input list with both locks held when that list changed; it puts
-//                the inputs' Receive, EndOfStream and EndFlush one after the other.
+//                the inputs' Receive, EndOfStream and EndFlush, and the end of a
+//                run in Stop (after the filter lock's part of it), one after the
+//                other.
 //   Order: the receive lock before the filter lock, never the opposite. Code that
 //   holds the receive lock takes the filter lock briefly (walks of the inputs,
 //   registry updates, media type calls). The filter lock is never held across a
@@ -28,8 +30,9 @@
 //                is in no call once that returns. Taken after the receive lock,
 //                never before it; the filter takes nothing else under it.
 //   Each method below says "takes X" or "caller holds X"; CheckLockHeld checks the
-//   latter in builds with assertions. The settings, status and statistics methods
-//   take no lock, but SetStatisticsCallback takes the callback lock.
+//   latter in builds with assertions. SetPassThrough takes the filter lock and
+//   SetStatisticsCallback the callback lock; the other settings, status and
+//   statistics methods take no lock.
 #pragma once
 
 #include <atomic>
@@ -68,12 +71,17 @@ public:
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
-    // IMediaFilter; each takes the filter lock.
+    // IMediaFilter; each takes the filter lock. Stop then ends the run: it takes
+    // the receive lock, then the filter lock, to dispose of the queues and start
+    // the pacing state and the position afresh. Pause and Run from the stopped
+    // state with no input connected then send end of stream downstream (taking the
+    // receive lock, then the filter lock for the walk), so that the run completes.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
-    // IMpeg4MuxSettings, IMpeg4MuxStatus, IMpeg4MuxStatistics, IMpeg4MuxVersion
+    // IMpeg4MuxSettings, IMpeg4MuxStatus, IMpeg4MuxStatistics, IMpeg4MuxVersion.
+    // SetPassThrough takes the filter lock (E_FAIL unless stopped); the others no lock.
     STDMETHODIMP SetPassThrough(BYTE bPassThrough) override;
     STDMETHODIMP GetPassThrough(BYTE* pbPassThrough) override;
     STDMETHODIMP GetStatus() override;
@@ -173,6 +181,16 @@ public:
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:
+    // Stop's second step, once the filter is stopped: the engine's EndRun under
+    // both locks. Takes the receive lock, then the filter lock.
+    void EndRun();
+    // The base's Pause; *pbNoInput tells whether it left the stopped state with no
+    // input connected. Caller holds the filter lock (checked).
+    HRESULT PauseUnderFilterLock(bool* pbNoInput);
+    // End of stream downstream (the engine's, after the statistics callback) for a
+    // run that no input will end. Takes the receive lock; the caller holds no lock.
+    void EndStreamWithoutInputs();
+
     // The public constructor with the filter lock made.
     CMpeg4Mux(IUnknown* pUnk, HRESULT* phr, std::shared_ptr<CCritSec> spFilterLock);
 

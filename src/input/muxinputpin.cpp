@@ -1,8 +1,10 @@
 // The input pin's life: construction and destruction, its own reference count,
-// media types, connection and disconnection, end of stream and flushing, and the
-// detached state of a pin that outlives its filter.
+// media types, connection and disconnection, sample intake with the report of a
+// refusal, end of stream and flushing, and the detached state of a pin that
+// outlives its filter.
 #include "input/muxinputpin.h"
 
+#include "base/basefilter.h"
 #include "stream/packet.h"
 #include "stream/trackinfo.h"
 
@@ -170,13 +172,30 @@ STDMETHODIMP CMpeg4MuxInputPin::Receive(IMediaSample* pSample) {
     CGatedCall call(&m_FilterCalls);
     if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;  // the filter is going or gone
     if (IsFlushing() || m_pStream->IsEndOfStream()) return S_FALSE;
-    CMuxEngine* pEngine = m_pMux->Engine();
-    CAutoLock receiveLock(pEngine->ReceiveLock());
-    // The base step asks the sample for its type change once, for the engine too.
-    AM_MEDIA_TYPE* pmt = nullptr;
-    HRESULT hr = ReceiveStep(pSample, &pmt);
-    if (hr != S_OK) return hr;
-    return pEngine->Receive(m_pStream, pSample, pmt);
+    HRESULT hr;
+    {
+        CMuxEngine* pEngine = m_pMux->Engine();
+        CAutoLock receiveLock(pEngine->ReceiveLock());
+        // The base step asks the sample for its type change once, for the engine too.
+        AM_MEDIA_TYPE* pmt = nullptr;
+        hr = ReceiveStep(pSample, &pmt);
+        if (hr == S_OK) hr = pEngine->Receive(m_pStream, pSample, pmt);
+    }
+    if (FAILED(hr)) ReportRefusal(hr);
+    return hr;
+}
+
+void CMpeg4MuxInputPin::ReportRefusal(HRESULT hr) {
+    // Not errors of the stream: the filter stopped (also during a pacing wait), the
+    // output's buffers were decommitted for a stop, an error already reported
+    // made the pin refuse data, or the pin has no connection.
+    if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED || hr == VFW_E_RUNTIME_ERROR ||
+        hr == VFW_E_NOT_CONNECTED)
+        return;
+    if (m_pFilter->IsStopped()) return;
+    // The upstream filter stops delivering; the application hears why and stops
+    // waiting for the run to complete.
+    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
 }
 
 STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
@@ -192,7 +211,7 @@ STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
     {
         CAutoLock lock(m_pLock);
         if (CheckStreaming() != S_OK) return S_OK;
-        m_pStream->SetEndOfStream(true);
+        pEngine->SetEndOfStream(m_pStream);
     }
     pEngine->DrainQueues();
     return pEngine->DeliverEndOfStreamIfAllEnded();

@@ -60,7 +60,9 @@ public:
     // Streaming, on the upstream streaming thread; each passes the gate of calls
     // that reach the filter (m_FilterCalls), so the filter's destruction waits for
     // it, and answers VFW_E_NOT_CONNECTED once the gate is closed (the filter is
-    // going or gone). Receive takes the receive lock and hands the sample to the engine.
+    // going or gone). Receive takes the receive lock and hands the sample to the
+    // engine; a refusal with a failure while streaming is posted to the graph
+    // (ReportRefusal) once the lock is let go.
     // EndOfStream takes the receive lock for the whole call (ends of stream one
     // after the other) and the filter lock for the state check and the mark only,
     // then has the engine drain and send end of stream downstream when every
@@ -127,6 +129,10 @@ public:
     const QueuedSample* QueueHead() const { return m_pStream ? m_pStream->QueueHead() : nullptr; }
 
 private:
+    // A sample refused with a failure while streaming ends the run: EC_ERRORABORT
+    // with hr goes to the graph. Failures that only tell of a stop, of an error
+    // already reported or of a missing connection are not reported. No lock held.
+    void ReportRefusal(HRESULT hr);
     // NonDelegatingRelease of a pin still in the filter, with the filter lock held
     // and the count already lowered: the count, or 0 when the pin was removed.
     ULONG ReleaseInFilter();

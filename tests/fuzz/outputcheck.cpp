@@ -50,7 +50,9 @@ void COutputCheck::TakeOne(const TestSample& s) {
     CheckInvariant(s.bytes.size() >= MUX_PACKET_HEAD_SIZE, "every packet holds its head");
     const auto input = m_InputOfStream.find(s.bytes[0]);
     CheckInvariant(input != m_InputOfStream.end(), "the packet's stream id is an input's");
-    // Packets still queued from a queued run leave before the input's next one.
+    // Packets still queued from a queued run (left only when the filter was
+    // started again before its stop disposed of them) leave before the input's
+    // next one.
     std::deque<ExpectedPacket>& pending =
         m_Queued[input->second].empty() ? m_Direct[input->second] : m_Queued[input->second];
     CheckInvariant(!pending.empty(), "a packet comes only from an accepted sample, once");

@@ -44,7 +44,7 @@ public:
     void Expect(size_t input, ExpectedPacket packet, bool bQueued) {
         (bQueued ? m_Queued : m_Direct)[input].push_back(std::move(packet));
     }
-    // The input's packets still queued are gone (its end of flush).
+    // The input's packets still queued are gone (its end of flush, or a stop).
     void Flushed(size_t input) { m_Queued[input].clear(); }
     // The input's n oldest queued packets are lost (no output buffer to be had).
     void Lost(size_t input, size_t n) { m_Queued[input].erase(m_Queued[input].begin(), m_Queued[input].begin() + n); }

@@ -233,6 +233,9 @@ private:
 
     void Restart(bool bQueued) {
         Require(SUCCEEDED(m_Harness.Stop()));
+        // The stop disposes of every queue, as an end of flush does.
+        m_Check.Take(*m_Harness.Renderer());
+        for (size_t i = 0; i < m_Inputs.size(); ++i) m_Check.Flushed(i);
         m_bQueued = bQueued;
         Require(SUCCEEDED(m_Harness.SetPassThrough(!m_bQueued)));
         Require(SUCCEEDED(m_Harness.Run()));

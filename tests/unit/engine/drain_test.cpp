@@ -84,27 +84,64 @@ TEST(Drain, UnconnectedInputNeverHoldsBack) {
     EXPECT_EQ(h.ReceivedStreamIds(), (std::vector<int>{2}));
 }
 
-// Queued packets survive a stop; the inputs that hold them back are those
-// connected when samples flow again.
+// The inputs that hold packets back are those connected when samples flow again.
 TEST(Drain, ConnectionsMadeWhileStoppedCountAtOnce) {
     MuxHarness h;
     ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // A
     ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // B
     ASSERT_EQ(h.ConnectOutput(), S_OK);
     ASSERT_EQ(h.Run(), S_OK);
-    ASSERT_EQ(h.Send(0, 10), S_OK);  // held back by B
+    ASSERT_EQ(h.Send(0, 10), S_OK);  // held back by B; the stop disposes of it
     ASSERT_EQ(h.Stop(), S_OK);
     ASSERT_EQ(h.Graph()->Disconnect(static_cast<IPin*>(h.Input(1))), S_OK);
     ASSERT_EQ(h.Run(), S_OK);
-    ASSERT_EQ(h.Send(0, 20), S_OK);  // A alone: both leave
-    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20}));
+    ASSERT_EQ(h.Send(0, 20), S_OK);  // A alone: it leaves at once
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{20}));
     ASSERT_EQ(h.Stop(), S_OK);
     ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // C
     ASSERT_EQ(h.Run(), S_OK);
     ASSERT_EQ(h.Send(0, 30), S_OK);  // held back by C
-    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20}));
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{20}));
     ASSERT_EQ(h.Send(2, 25), S_OK);
-    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{10, 20, 25}));
+    EXPECT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{20, 25}));
+}
+
+// A run after a stop is clean: the packets the stopped run left queued are gone,
+// and the new run's packets and position start from its own first packet.
+TEST(Drain, StopDisposesOfTheQueuesAndTheNextRunStartsAfresh) {
+    MuxHarness h;
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // A
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // B
+    ASSERT_EQ(h.ConnectOutput(), S_OK);
+    ASSERT_EQ(h.Run(), S_OK);
+    for (REFERENCE_TIME t : {0, 400000, 800000}) ASSERT_EQ(h.Send(0, t), S_OK);
+    ASSERT_EQ(h.Send(1, 500000), S_OK);  // A's 0 and 400,000 leave, then B's 500,000
+    ASSERT_EQ(h.ReceivedStarts(), (std::vector<REFERENCE_TIME>{0, 400000, 500000}));
+    ASSERT_EQ(h.Send(1, 900000), S_OK);  // A's 800,000 leaves; B's 900,000 stays queued
+    ASSERT_EQ(h.Send(0, 1200000), S_OK);  // B's 900,000 leaves; A's 1,200,000 stays queued
+    ASSERT_NE(h.Input(0)->QueueHead(), nullptr);
+    ASSERT_EQ(h.Stop(), S_OK);
+    EXPECT_EQ(h.Input(0)->QueueHead(), nullptr);
+    EXPECT_EQ(h.Input(1)->QueueHead(), nullptr);
+    LONGLONG pos = -1;
+    ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 0);
+
+    const size_t nFirstRun = h.ReceivedStarts().size();
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(1, 0), S_OK);  // held back by A, which has nothing queued now
+    ASSERT_EQ(h.Send(0, 100), S_OK);
+    ASSERT_EQ(h.SendEndOfStream(0), S_OK);
+    ASSERT_EQ(h.SendEndOfStream(1), S_OK);
+    const std::vector<REFERENCE_TIME> starts = h.ReceivedStarts();
+    const std::vector<int> ids = h.ReceivedStreamIds();
+    EXPECT_EQ(std::vector<REFERENCE_TIME>(starts.begin() + static_cast<std::ptrdiff_t>(nFirstRun), starts.end()),
+              (std::vector<REFERENCE_TIME>{0, 100}));
+    EXPECT_EQ(std::vector<int>(ids.begin() + static_cast<std::ptrdiff_t>(nFirstRun), ids.end()),
+              (std::vector<int>{2, 1}));
+    ASSERT_EQ(h.Mux()->GetCurrentPosition(&pos), S_OK);
+    EXPECT_EQ(pos, 100);
+    EXPECT_EQ(h.Renderer()->EndOfStreamCount(), 1);
 }
 
 TEST(Drain, EndOfStreamAfterEveryLastPacketAndAgain) {

@@ -109,19 +109,87 @@ TEST_F(Pacing, PassThroughPositionIsTheSlowestInput) {
 }
 
 // The slowest input is the slowest of those connected now: one connected while
-// stopped holds the others back as soon as samples flow again (paused, so no
-// latest start is reset), and one disconnected no longer does.
+// stopped holds the others back as soon as samples flow again (paused, before
+// Run sets the latest starts to 0 once more), and one disconnected no longer does.
 TEST_F(Pacing, SlowestInputFollowsConnectionsMadeWhileStopped) {
-    ASSERT_EQ(h.Send(0, 10000000), S_OK);
-    ASSERT_EQ(h.Send(1, 10000000), S_OK);
     ASSERT_EQ(h.Stop(), S_OK);
-    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // C, latest start 0
-    ASSERT_EQ(h.Pause(), S_OK);
-    EXPECT_GE(TimedSend(0, 11000000), 95);  // 1.1 s ahead of C
+    ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);  // C
+    for (bool bWithC : {true, false}) {
+        SCOPED_TRACE(bWithC ? "C connected" : "C disconnected");
+        if (!bWithC) {
+            ASSERT_EQ(h.Graph()->Disconnect(static_cast<IPin*>(h.Input(2))), S_OK);
+        }
+        ASSERT_EQ(h.Pause(), S_OK);
+        EXPECT_LT(TimedSend(0, 0), 80);
+        EXPECT_LT(TimedSend(1, 2000000), 80);
+        EXPECT_LT(TimedSend(0, 2000000), 80);
+        // 0.4 s: 0.2 s ahead of A and B, 0.4 s ahead of C, which has sent nothing.
+        const long long waited = TimedSend(0, 4000000);
+        if (bWithC) {
+            EXPECT_GE(waited, 95);
+        } else {
+            EXPECT_LT(waited, 80);
+        }
+        ASSERT_EQ(h.Stop(), S_OK);
+    }
+}
+
+// A run after a stop starts its pacing afresh: the minimum the stopped run
+// reached no longer stands in the way of the new run's wake-ups.
+TEST_F(Pacing, WakeUpsOfARunAfterAStopStartFromZero) {
+    for (REFERENCE_TIME t = 0; t <= 10000000; t += 1000000) {  // both inputs to 1 s
+        ASSERT_EQ(h.Send(0, t), S_OK);
+        ASSERT_EQ(h.Send(1, t), S_OK);
+    }
     ASSERT_EQ(h.Stop(), S_OK);
-    ASSERT_EQ(h.Graph()->Disconnect(static_cast<IPin*>(h.Input(2))), S_OK);
-    ASSERT_EQ(h.Pause(), S_OK);
-    EXPECT_LT(TimedSend(0, 12000000), 80);  // 0.2 s ahead of B: not more than the lead
+    ASSERT_EQ(h.Run(), S_OK);
+    EXPECT_GE(TimedSend(0, 3000000), 95);  // A waits for 3,000,000; B is at 0
+    EXPECT_LT(TimedSend(1, 2000000), 80);
+    EXPECT_LT(TimedSend(1, 3100000), 80);
+    // A's step raises the minimum to 3,100,000, past A's wake time, though far
+    // below the 1 s the stopped run reached: A is woken...
+    EXPECT_LT(TimedSend(0, 3200000), 80);
+    // ...so its next wait returns at once although it is 2.9 s ahead.
+    EXPECT_LT(TimedSend(0, 6000000), 80);
+}
+
+// An input that has ended holds nobody back: the others pace only against the
+// inputs still streaming (a lone one against its own previous sample, as a single
+// input does), and an end of flush makes the ended input count again.
+TEST_F(Pacing, EndedInputNoLongerHoldsBack) {
+    ASSERT_EQ(h.Send(0, 0), S_OK);
+    ASSERT_EQ(h.SendEndOfStream(0), S_OK);  // A ends at 0
+    const Clock::time_point t0 = Clock::now();
+    for (REFERENCE_TIME t = 1000000; t <= 10000000; t += 1000000)
+        EXPECT_LT(TimedSend(1, t), 80) << "B at " << t;  // up to 1 s ahead of A's last
+    EXPECT_LT(MillisecondsSince(t0), 200);
+    EXPECT_GE(TimedSend(1, 13000000), 95);  // 0.3 s after B's own previous sample
+    // A's end of flush clears its end: A, still at 0, holds B back again.
+    CFeedSourcePin* pFeedA = h.Feed(0)->OutputPin();
+    ASSERT_EQ(pFeedA->DeliverBeginFlush(), S_OK);
+    ASSERT_EQ(pFeedA->DeliverEndFlush(), S_OK);
+    EXPECT_GE(TimedSend(1, 13500000), 95);
+    EXPECT_EQ(h.ReceivedStarts().size(), 13u);
+}
+
+// A stop during a pacing wait ends the sample's run: it is refused as one that
+// came while stopped, and leaves nothing of itself in the next run's pacing.
+TEST_F(Pacing, StopDuringTheWaitRefusesTheSample) {
+    WaitContext ctx;
+    ctx.pHarness = &h;
+    CThread a;
+    ASSERT_TRUE(a.Start(
+        [](void* p) {
+            WaitContext* c = static_cast<WaitContext*>(p);
+            c->hr = c->pHarness->Send(0, 3000000);  // B is at 0: A waits
+        },
+        &ctx));
+    SleepMilliseconds(30);
+    ASSERT_EQ(h.Stop(), S_OK);
+    a.Join();
+    EXPECT_EQ(ctx.hr.load(), VFW_E_WRONG_STATE);
+    EXPECT_EQ(h.Input(0)->LastStart(), 0);
+    EXPECT_TRUE(h.ReceivedStarts().empty());
 }
 
 TEST(PacingPosition, NoConnectedInputIsZero) {

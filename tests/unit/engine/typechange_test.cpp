@@ -5,7 +5,8 @@
 // connection type's, then the one each type-carrying packet brings), the time
 // block told from the bytes by the rate of the packet's track. Among the cases:
 // faults the sample-path fuzz target found (a refused sample's change, packets
-// left queued when a run switches to pass-through mode, queued packets lost).
+// left queued when a run switches to pass-through mode, queued packets lost or
+// disposed of at a stop).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -64,7 +65,8 @@ Split SplitPacket(const TestSample& s, const std::map<int, DWORD>& rates) {
 enum StepKind {
     SEND,      // a sample, accepted and sent
     REFUSED,   // a sample one output buffer long: refused (its change taken all the same)
-    LOST,      // a sample, accepted in queued mode and lost: no output buffer when it is sent
+    LOST,      // a sample, accepted in queued mode and lost: no output buffer when it is
+               // sent, or still queued when the filter stops
     END,       // end of stream
     RESTART,   // stop, switch to the other mode, run
     DECOMMIT,  // the output allocator decommitted: no delivery buffer to be had
@@ -149,25 +151,26 @@ const TypeChangeCase kCases[] = {
 
 // Queued mode only: they switch to pass-through mode or lose queued packets.
 const TypeChangeCase kQueuedCases[] = {
-    // Packets queued before the switch leave before the input's next one, which
-    // is framed with the change they carry.
-    {"LeftoverQueueBeforePassThroughPacket",
+    // The stop before the switch disposes of the queued packets; the input's next
+    // one is framed with the change they carried, and carries it.
+    {"QueueDisposedAtStopLeavesItsChangeToTheNextPacket",
      {&kPlain48k, &kPlain48k},
-     {{SEND, 0, 1 * kStep, nullptr, false},
-      {SEND, 0, 2 * kStep, &kTimed8k, true},
+     {{LOST, 0, 1 * kStep, nullptr, false},
+      {LOST, 0, 2 * kStep, &kTimed8k, true},
       {RESTART, 0, 0, nullptr, false},
-      {SEND, 0, 3 * kStep, nullptr, true},
+      {SEND, 0, 3 * kStep, nullptr, true, true},
       {END, 1, 0, nullptr, false},
       {END, 0, 0, nullptr, false}}},
-    // Input2's packets stay queued across the switch; the table Input1's change
-    // brings in pass-through mode must describe Input2's older packet.
-    {"OtherInputsLeftoverChangeInPassThrough",
+    // Input2's queued change goes at the stop; the table Input1's change brings in
+    // pass-through mode describes Input2 as its next packet is framed, and that
+    // packet carries Input2's change.
+    {"OtherInputsDisposedChangeInPassThrough",
      {&kTimed48k, &kTimed48k},
-     {{SEND, 1, 1 * kStep, nullptr, true},
-      {SEND, 1, 2 * kStep, &kPlain8k, false},
+     {{LOST, 1, 1 * kStep, nullptr, true},
+      {LOST, 1, 2 * kStep, &kPlain8k, false},
       {RESTART, 0, 0, nullptr, false},
       {SEND, 0, 3 * kStep, &kTimed16k, true},
-      {SEND, 1, 4 * kStep, nullptr, false},
+      {SEND, 1, 4 * kStep, nullptr, false, true},
       {END, 0, 0, nullptr, false},
       {END, 1, 0, nullptr, false}}},
     // A lost packet's change goes with the next queued packet, framed with it.

@@ -201,10 +201,13 @@ TEST(FilterProgress, QueuedPositionIsTheLastDeliveredStart) {
     ASSERT_EQ(h.Send(0, 4400000), S_OK);
     EXPECT_EQ(h.Mux()->GetCurrentPosition(&position), S_OK);
     EXPECT_EQ(position, 4400000);
-    ASSERT_EQ(h.Stop(), S_OK);
-    ASSERT_EQ(h.Run(), S_OK);  // kept across Stop and Run
+    ASSERT_EQ(h.Stop(), S_OK);  // the next run starts afresh
     EXPECT_EQ(h.Mux()->GetCurrentPosition(&position), S_OK);
-    EXPECT_EQ(position, 4400000);
+    EXPECT_EQ(position, 0);
+    ASSERT_EQ(h.Run(), S_OK);
+    ASSERT_EQ(h.Send(0, 1000), S_OK);
+    EXPECT_EQ(h.Mux()->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, 1000);
 }
 
 TEST(FilterProgress, PassThroughPositionIsTheSlowestInput) {

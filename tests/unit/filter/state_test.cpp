@@ -84,7 +84,9 @@ TEST(FilterStreamingState, DisconnectWhileRunningKeepsTheTrack) {
     EXPECT_EQ(h.Input(0)->Disconnect(), S_FALSE);  // no peer
 }
 
-TEST(FilterStreamingState, RunClearsTheInputsLatestStartsOnly) {
+// Stop ends the run, so the next one starts from 0 even in its paused part; Run
+// sets the latest starts to 0 once more.
+TEST(FilterStreamingState, StopAndRunClearTheInputsLatestStarts) {
     MuxHarness h;
     ASSERT_EQ(h.AddInput(MakeAudioType(MEDIASUBTYPE_Mpeg4MuxAudio1, 8000)), S_OK);
     ASSERT_EQ(h.ConnectOutput(), S_OK);
@@ -93,7 +95,10 @@ TEST(FilterStreamingState, RunClearsTheInputsLatestStartsOnly) {
     ASSERT_EQ(h.Send(0, 1000000), S_OK);  // within the lead: no wait
     EXPECT_EQ(h.Input(0)->LastStart(), 1000000);
     ASSERT_EQ(h.Stop(), S_OK);
-    EXPECT_EQ(h.Input(0)->LastStart(), 1000000);  // Stop leaves it
+    EXPECT_EQ(h.Input(0)->LastStart(), 0);
+    ASSERT_EQ(h.Pause(), S_OK);
+    ASSERT_EQ(h.Send(0, 1500000), S_OK);
+    EXPECT_EQ(h.Input(0)->LastStart(), 1500000);
     ASSERT_EQ(h.Run(), S_OK);
     EXPECT_EQ(h.Input(0)->LastStart(), 0);
 }
