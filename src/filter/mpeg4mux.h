@@ -176,8 +176,9 @@ public:
     // The filter lock's storage, shared with every input: an input that outlives
     // the filter keeps it, so that its reference count stays under the same lock.
     std::shared_ptr<CCritSec> SharedFilterLock() const override { return m_spFilterLock; }
-    // The output pin's peer (no reference), or null; the output pin. No lock.
-    IPin* OutputPeer() override { return m_OutputPin.GetConnected(); }
+    // The output pin's peer with a reference, or empty (caller holds the filter
+    // lock); the output pin (no lock).
+    CComRef<IPin> OutputPeer() override { return HoldReference(m_OutputPin.GetConnected()); }
     CMpeg4MuxOutputPin* OutputPin() { return &m_OutputPin; }
 
 private:

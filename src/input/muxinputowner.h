@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/muxengine.h"
+#include "platform/comref.h"
 #include "platform/platform.h"
 #include "platform/sync.h"
 #include "stream/trackregistry.h"
@@ -36,8 +37,9 @@ public:
     virtual void OnInputConnected() = 0;
     // True when a connected input other than pPin is flushing; caller holds the filter lock.
     virtual bool IsOtherInputFlushing(const CMpeg4MuxInputPin* pPin) = 0;
-    // The output pin's peer (no reference), or null. Takes no lock.
-    virtual IPin* OutputPeer() = 0;
+    // The output pin's peer with a reference for the caller, or empty. Caller holds
+    // the filter lock, which guards the output's connection.
+    virtual CComRef<IPin> OutputPeer() = 0;
     // The filter is being destroyed and waits for the calls in progress on its
     // inputs: no release removes an input meanwhile. Caller holds the filter lock.
     virtual bool IsClosingInputs() const = 0;

@@ -220,12 +220,15 @@ STDMETHODIMP CMpeg4MuxInputPin::EndOfStream() {
 STDMETHODIMP CMpeg4MuxInputPin::BeginFlush() {
     CGatedCall call(&m_FilterCalls);
     if (!call.IsAdmitted()) return VFW_E_NOT_CONNECTED;
+    CComRef<IPin> downstream;
     {
         CAutoLock lock(m_pLock);
         CBaseInputPin::BeginFlush();
         if (m_pMux->IsOtherInputFlushing(this)) return S_OK;  // the flush has gone downstream already
+        // Held by a reference of its own: the output may be disconnected meanwhile.
+        downstream = m_pMux->OutputPeer();
     }
-    if (IPin* pDownstream = m_pMux->OutputPeer()) pDownstream->BeginFlush();
+    if (downstream) downstream->BeginFlush();
     return S_OK;
 }
 

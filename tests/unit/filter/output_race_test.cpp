@@ -1,7 +1,8 @@
-// The filter stopped while upstream threads still deliver, its output then
-// disconnected and the downstream filter released: a delivery in progress keeps
-// the allocator and the downstream pin it uses until it is done, and nothing
-// freed is reached (which the AddressSanitizer and ThreadSanitizer builds check).
+// The filter stopped while upstream threads still deliver (or flush), its output
+// then disconnected and the downstream filter released: a delivery or a flush in
+// progress keeps the allocator and the downstream pin it uses until it is done,
+// and nothing freed is reached (which the AddressSanitizer and ThreadSanitizer
+// builds check).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,9 +20,11 @@ constexpr int kInputs = 2;
 const struct OutputCase {
     const char* name;
     BYTE bPassThrough;
+    FeedCall call;
 } kOutputCases[] = {
-    {"queued", 0},
-    {"pass-through", 1},
+    {"queued", 0, FeedCall::Receive},
+    {"pass-through", 1, FeedCall::Receive},
+    {"flushing", 0, FeedCall::Flush},
 };
 
 TEST(OutputRace, StopAndDisconnectWhileUpstreamThreadsDeliver) {
@@ -49,10 +52,13 @@ TEST(OutputRace, StopAndDisconnectWhileUpstreamThreadsDeliver) {
             ASSERT_EQ(pFilter->Pause(), S_OK);
             std::vector<std::unique_ptr<CFeedThread>> threads;
             for (CFeedSource* pFeed : feeds) {
-                threads.push_back(std::make_unique<CFeedThread>(pFeed, FeedCall::Receive));
+                threads.push_back(std::make_unique<CFeedThread>(pFeed, c.call));
                 ASSERT_TRUE(threads.back()->Start());
             }
-            while (pSink->m_nReceived < 1 + r % 8) SleepMilliseconds(0);
+            if (c.call == FeedCall::Receive)
+                while (pSink->m_nReceived < 1 + r % 8) SleepMilliseconds(0);
+            else
+                for (auto& spThread : threads) spThread->WaitForCalls(1 + r % 8);
             EXPECT_EQ(pFilter->Stop(), S_OK);
             // The graph undoes the output connection while the threads go on calling.
             EXPECT_EQ(static_cast<IPin*>(pMux->OutputPin())->Disconnect(), S_OK);
