@@ -9,16 +9,36 @@
 // {8E0B4C61-2D7A-4C1F-A5B3-7F14D2C90A01}
 static constexpr GUID CLSID_TesselmuxFileSource = {0x8e0b4c61, 0x2d7a, 0x4c1f, {0xa5, 0xb3, 0x7f, 0x14, 0xd2, 0xc9, 0x0a, 0x01}};
 
+namespace {
+
+CFileTimeline TimelineOf(const CMediaFile& file) {
+    std::vector<TimelineStream> streams;
+    for (int i = 0; i < file.StreamCount(); ++i) streams.push_back(TimelineStreamOf(file.Stream(i)));
+    const AVFormatContext* pContext = file.Context();
+    return CFileTimeline(std::move(streams), (pContext->iformat->flags & AVFMT_TS_DISCONT) != 0,
+                         pContext->start_time);
+}
+
+std::vector<int> IndexesOf(const std::vector<FileSourceStream>& streams) {
+    std::vector<int> indexes;
+    for (const FileSourceStream& stream : streams) indexes.push_back(stream.index);
+    return indexes;
+}
+
+}  // namespace
+
 CFileSource::CFileSource(std::unique_ptr<CMediaFile> pFile, const std::vector<FileSourceStream>& streams,
                          std::shared_ptr<CLeadGate> pGate)
     : CSourceFilter(L"CFileSource", nullptr, CLSID_TesselmuxFileSource),
       m_pFile(std::move(pFile)),
+      m_Timeline(TimelineOf(*m_pFile)),
       m_PinOfStream(m_pFile->StreamCount(), nullptr),
       m_pGate(std::move(pGate)),
       m_nGateId(m_pGate->Join()) {
+    const int64_t tStart = CopyStartTime(m_pFile->Context(), IndexesOf(streams));
     for (const FileSourceStream& stream : streams) {
-        m_Pins.push_back(std::make_unique<CFileSourcePin>(this, &m_csFilter, m_pFile->Stream(stream.index), stream.mt,
-                                                          m_pFile->Context()->start_time));
+        m_Pins.push_back(
+            std::make_unique<CFileSourcePin>(this, &m_csFilter, m_pFile->Stream(stream.index), stream.mt, tStart));
         m_PinOfStream[stream.index] = m_Pins.back().get();
     }
     for (int i = 0; i < m_pFile->StreamCount(); ++i) {
@@ -62,6 +82,7 @@ bool CFileSource::HasConnectedOutput() {
 
 void CFileSource::OnStreamStart() {
     for (const auto& pPin : m_Pins) pPin->Restart();
+    m_Timeline.Restart();
     CAutoLock error(&m_csError);
     m_strError.clear();
 }
@@ -142,6 +163,7 @@ bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
         }
         CFileSourcePin* pPin = PinOfStream(pPacket->stream_index);
         const bool bTaken = pPin && pPin->IsConnected() && !pPin->Ended();
+        if (bTaken) m_Timeline.Correct(pPacket->stream_index, &pPacket->pts, &pPacket->dts, pPacket->duration);
         if (bTaken && !pPin->Hold(pPacket)) {
             av_packet_unref(pPacket);
             Fail("out of memory");

@@ -6,7 +6,8 @@
 // with end of stream; a sample the peer refuses with a failure ends the run with an
 // error. Packets leave in order of their start times across the
 // file's pins (the demuxer's read-ahead is held per pin), and a shared CLeadGate
-// keeps the filter in step with the other sources of the run.
+// keeps the filter in step with the other sources of the run. The packets' times
+// are corrected as ffmpeg corrects them (CFileTimeline) before the pins time them.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "base/sourcefilter.h"
 #include "source/filesourcepin.h"
+#include "source/filetimeline.h"
 #include "source/leadgate.h"
 #include "source/mediafile.h"
 
@@ -72,6 +74,7 @@ private:
     void Fail(const std::string& message);
 
     std::unique_ptr<CMediaFile> m_pFile;
+    CFileTimeline m_Timeline;  // the packets' times as ffmpeg corrects them (streaming thread only)
     std::vector<std::unique_ptr<CFileSourcePin>> m_Pins;
     std::vector<CFileSourcePin*> m_PinOfStream;  // by stream index; null when not taken
     std::shared_ptr<CLeadGate> m_pGate;

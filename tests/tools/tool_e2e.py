@@ -62,6 +62,28 @@ MEDIA = {
     "mpeg25_12k.mp3": ["-f", "lavfi", "-i", "sine=sample_rate=12000", "-t", "1", "-c:a", "libmp3lame"],
     "stream_tags.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "mpeg4",
                         "-metadata", "title=Film", "-metadata:s:v", "language=ger"],
+    # Broadcast timestamps: captures whose times wrap around 2^33 or are all 0;
+    # segments of a capture made at other offsets, joined end to end (JOINED); an
+    # audio stream that starts 15 s after the video's end; an AC-3 stream (left
+    # out, see warning_for_unsupported_stream) that starts before the streams taken.
+    "wrap.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "95443"],
+    "zero.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-bsf:v", "setts=ts=0", "-bsf:a", "setts=ts=0"],
+    "at_10100.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                    "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "10100"],
+    "at_10004.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                    "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "10004"],
+    "at_10002.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                    "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "10002"],
+    "at_5000.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                   "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "5000"],
+    "late_stream.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-itsoffset", "15", "-f", "lavfi",
+                       "-i", "sine=sample_rate=44100", "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2"],
+    "early_ac3.ts": ["-itsoffset", "0.5", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-itsoffset", "0.5",
+                     "-f", "lavfi", "-i", "sine=sample_rate=44100", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                     "-t", "1", "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a:0", "mp2",
+                     "-c:a:1", "ac3"],
     # Two frames of noise at 2560x1440 and the finest quantiser: over 6 MB each,
     # more than the multiplexer's default output buffer holds.
     # Fragments of 12 frames: the last one's track fragment names a track the file
@@ -88,6 +110,17 @@ COPIES = {
     "mp3_in.mp4": ["-i", "{media}/tone.mp3", "-c", "copy"],
 }
 
+# Made from other media after COPIES (see make_media): name -> the files joined
+# end to end, as `cat` joins them. A capture jumping forward by 100 s, one jumping
+# back by 5000 s (which libavformat takes as a wrap), one jumping 4 s forward and
+# 2 s back; a raw stream joined to itself (its times start again at 0).
+JOINED = {
+    "jump_forward.ts": ["offset.ts", "at_10100.ts"],
+    "jump_back.ts": ["offset.ts", "at_5000.ts"],
+    "jitter.ts": ["offset.ts", "at_10004.ts", "at_10002.ts"],
+    "joined.m4v": ["raw.m4v", "raw.m4v"],
+}
+
 # One table: inputs (and tool options) whose MP4 must match ffmpeg's copy of the
 # same streams; True where ffmpeg needs "-strict -1" (MPEG-2.5 audio in MP4).
 REFERENCE_CASES = [
@@ -112,6 +145,14 @@ REFERENCE_CASES = [
     (["mp3_in.mp4"], [], False),
     (["tags.mp3", "offset.ts", "bframes.mp4"], [], False),
     (["offset.ts", "tone.mp3"], ["--pass-through"], False),
+    (["wrap.ts"], [], False),
+    (["zero.ts"], [], False),
+    (["jump_forward.ts"], [], False),
+    (["jump_back.ts"], [], False),
+    (["jitter.ts"], [], False),
+    (["jitter.ts"], ["--pass-through"], False),
+    (["joined.m4v"], [], False),
+    (["late_stream.ts"], [], False),
 ]
 # Times and durations may differ by this much from the reference (seconds).
 TIME_TOLERANCE = 0.002
@@ -436,13 +477,16 @@ class Case:
         check(digest == SAMPLE_JSON_SHA256, "--json has SHA-256 %s, stored %s" % (digest, SAMPLE_JSON_SHA256))
 
     def warning_for_unsupported_stream(self):
-        r = self.tesselmux("with_pcm.mkv", "-q", "-o", self.out())
-        check(r.returncode == 0, "exit %d: %s" % (r.returncode, r.stderr))
-        lines = r.stderr.splitlines()
-        check(len(lines) == 1 and "with_pcm.mkv" in lines[0] and "stream 1" in lines[0] and "pcm_s16le" in lines[0],
-              "warning: %r" % r.stderr)
-        check_output(self.out(), expected_streams(self.media, ["with_pcm.mkv"]))
-        self.check_against_reference(["with_pcm.mkv"], self.out())
+        # The stream left out is warned of; the MP4 is ffmpeg's copy of the others
+        # (in MPEG-TS the AC-3 stream starts first: the others' start becomes 0).
+        for name, stream, codec in (("with_pcm.mkv", 1, "pcm_s16le"), ("early_ac3.ts", 2, "ac3")):
+            r = self.tesselmux(name, "-q", "-o", self.out())
+            check(r.returncode == 0, "%s: exit %d: %s" % (name, r.returncode, r.stderr))
+            lines = r.stderr.splitlines()
+            check(len(lines) == 1 and name in lines[0] and "stream %d" % stream in lines[0] and codec in lines[0],
+                  "warning: %r" % r.stderr)
+            check_output(self.out(), expected_streams(self.media, [name]))
+            self.check_against_reference([name], self.out())
 
     def error_missing_file(self):
         self.expect_error(["xvid.avi", "no_such_file.avi", "-o", self.out()], "no_such_file.avi")
@@ -663,6 +707,11 @@ def make_media(media):
         args = [a.replace("{media}", media) for a in args]
         r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])
         check(r.returncode == 0, "ffmpeg could not make %s: %s" % (name, r.stderr))
+    for name, parts in JOINED.items():
+        with open(os.path.join(media, name), "wb") as joined:
+            for part in parts:
+                with open(os.path.join(media, part), "rb") as f:
+                    joined.write(f.read())
 
 
 def main():
