@@ -82,8 +82,9 @@ TEST_P(RunEnd, RefusedSampleAbortsTheRunWithItsFailure) {
         if (c.fault == TOO_LONG) s.bytes.resize(static_cast<size_t>(MUX_OUTPUT_BUFFER_SIZE));
         if (c.fault == REFUSED_TYPE) s.pMediaType = &kRefused;
         EXPECT_EQ(h.Send(0, s), c.hrRefused);
+        // What the graph does on the abort is its own: the native graph ends the
+        // run's wait, Wine's does not; the event itself is what the filter owes.
         EXPECT_EQ(TakeAborts(h), (std::vector<HRESULT>{c.hrRefused}));
-        EXPECT_EQ(CompletionCode(h, 0), EC_ERRORABORT);
         // A refused type change marks an error: the pin takes no more data, and
         // says so without a second abort.
         if (c.fault == REFUSED_TYPE) {
