@@ -314,7 +314,7 @@ TEST_F(FileSource, HeldPacketsStayWithinTheSpanAtAnyOffset) {
     for (const OffsetCase& c : cases) {
         SCOPED_TRACE(c.name);
         arrivals.clear();
-        const std::string path = tmp.Path("offset.mp4");
+        const std::string path = tmp.Path("offset" + std::to_string(&c - cases) + ".mp4");
         WriteOffsetMp4(path, c.tVideoFrom, c.nVideo, c.tAudioFrom, c.nAudio);
         CFileSource* source = AddSource(path, {0, 1});
         CTestRenderer* video = Connect(source->OutputPin(0), 0);
