@@ -1,8 +1,11 @@
 // CFileSource: the filter, its pins and the streaming thread that reads the file.
 #include "source/filesource.h"
 
+#include <new>
+
 #include "libav/holders.h"
 #include "libav/libavlog.h"
+#include "libav/mediaerror.h"
 #include "platform/hresulttext.h"
 
 // The source's class id, private to the applications that make it (never registered):
@@ -10,14 +13,6 @@
 static constexpr GUID CLSID_TesselmuxFileSource = {0x8e0b4c61, 0x2d7a, 0x4c1f, {0xa5, 0xb3, 0x7f, 0x14, 0xd2, 0xc9, 0x0a, 0x01}};
 
 namespace {
-
-CFileTimeline TimelineOf(const CMediaFile& file) {
-    std::vector<TimelineStream> streams;
-    for (int i = 0; i < file.StreamCount(); ++i) streams.push_back(TimelineStreamOf(file.Stream(i)));
-    const AVFormatContext* pContext = file.Context();
-    return CFileTimeline(std::move(streams), (pContext->iformat->flags & AVFMT_TS_DISCONT) != 0,
-                         pContext->start_time);
-}
 
 std::vector<int> IndexesOf(const std::vector<FileSourceStream>& streams) {
     std::vector<int> indexes;
@@ -31,7 +26,7 @@ CFileSource::CFileSource(std::unique_ptr<CMediaFile> pFile, const std::vector<Fi
                          std::shared_ptr<CLeadGate> pGate)
     : CSourceFilter(L"CFileSource", nullptr, CLSID_TesselmuxFileSource),
       m_pFile(std::move(pFile)),
-      m_Timeline(TimelineOf(*m_pFile)),
+      m_Timeline(TimelineOfFile(m_pFile->Context())),
       m_PinOfStream(m_pFile->StreamCount(), nullptr),
       m_pGate(std::move(pGate)),
       m_nGateId(m_pGate->Join()) {
@@ -132,7 +127,12 @@ bool CFileSource::DeliverAll() {
         }
         CFileSourcePin* pPin = EarliestPin();
         if (!pPin) return true;
-        if (!m_pGate->WaitTurn(m_nGateId, pPin->NextStart())) return false;
+        // A stream far ahead sends its next sample now: the others' samples before
+        // it then need not wait for it downstream.
+        if (CFileSourcePin* pAhead = PinFarAhead(pPin->NextStart()))
+            pPin = pAhead;
+        else if (!m_pGate->WaitTurn(m_nGateId, pPin->NextStart()))
+            return false;
         std::string error;
         const long nPacket = pPin->DeliveredCount() + 1;
         const HRESULT hr = pPin->DeliverNext(&error);
@@ -148,7 +148,13 @@ bool CFileSource::DeliverAll() {
 }
 
 bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
-    while (!*pbEnd && SomePinNeedsPacket() && !StopRequested()) {
+    while (!StopRequested()) {
+        if (!ReadOwnPackets(pPacket)) return false;
+        if (*pbEnd || !SomePinNeedsPacket()) break;
+        if (CFileSourcePin* pStarved = StarvedPin()) {
+            if (!LetReadOnItsOwn(pStarved)) return false;
+            continue;
+        }
         // libavformat often gives its reason only in its log, which is kept per
         // thread: this streaming thread's own, cleared before each read.
         TakeLibavError();
@@ -162,7 +168,7 @@ bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
             return false;
         }
         CFileSourcePin* pPin = PinOfStream(pPacket->stream_index);
-        const bool bTaken = pPin && pPin->IsConnected() && !pPin->Ended();
+        const bool bTaken = pPin && TakesFromFile(*pPin);
         if (bTaken) m_Timeline.Correct(pPacket->stream_index, &pPacket->pts, &pPacket->dts, pPacket->duration);
         if (bTaken && !pPin->Hold(pPacket)) {
             av_packet_unref(pPacket);
@@ -176,9 +182,54 @@ bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
 
 bool CFileSource::SomePinNeedsPacket() const {
     for (const auto& pPin : m_Pins) {
-        if (pPin->IsConnected() && !pPin->Ended() && !pPin->HasPacket()) return true;
+        if (TakesFromFile(*pPin) && !pPin->HasPacket()) return true;
     }
     return false;
+}
+
+bool CFileSource::TakesFromFile(const CFileSourcePin& pin) {
+    return pin.IsConnected() && !pin.Ended() && !pin.ReadsOnItsOwn();
+}
+
+bool CFileSource::ReadOwnPackets(AVPacket* pPacket) {
+    for (const auto& pPin : m_Pins) {
+        if (!pPin->ReadsOnItsOwn() || pPin->Ended() || pPin->HasPacket()) continue;
+        TakeLibavError();
+        const int result = pPin->ReadOwnPacket(pPacket);
+        if (result == AVERROR_EOF) {
+            pPin->EndStream();
+        } else if (result < 0) {
+            Fail(result == AVERROR(ENOMEM) ? "out of memory"
+                                           : "cannot read " + m_pFile->Path() + ": " + LibavFailureText(result));
+            return false;
+        }
+    }
+    return true;
+}
+
+CFileSourcePin* CFileSource::StarvedPin() const {
+    CFileSourcePin* pStarved = nullptr;
+    bool bOtherHoldsTooMuch = false;
+    for (const auto& pPin : m_Pins) {
+        if (TakesFromFile(*pPin) && !pPin->HasPacket()) pStarved = pPin.get();
+        if (pPin->HeldSpan() > SOURCE_MAX_HELD_SPAN) bOtherHoldsTooMuch = true;
+    }
+    return bOtherHoldsTooMuch ? pStarved : nullptr;
+}
+
+bool CFileSource::LetReadOnItsOwn(CFileSourcePin* pPin) {
+    try {
+        pPin->ReadOnItsOwn(m_pFile->Path());
+    } catch (const MediaError& error) {
+        Fail(error.what());
+        return false;
+    } catch (const std::bad_alloc&) {
+        Fail("out of memory");
+        return false;
+    }
+    // The file's read passes over the stream from now on.
+    m_pFile->Stream(pPin->StreamIndex())->discard = AVDISCARD_ALL;
+    return true;
 }
 
 CFileSourcePin* CFileSource::EarliestPin() const {
@@ -187,6 +238,15 @@ CFileSourcePin* CFileSource::EarliestPin() const {
         if (pPin->HasPacket() && (!pEarliest || pPin->NextStart() < pEarliest->NextStart())) pEarliest = pPin.get();
     }
     return pEarliest;
+}
+
+CFileSourcePin* CFileSource::PinFarAhead(REFERENCE_TIME tEarliest) const {
+    for (const auto& pPin : m_Pins) {
+        if (!pPin->HasPacket() || pPin->NextStart() - tEarliest <= SOURCE_MAX_HELD_SPAN) continue;
+        REFERENCE_TIME tLast = 0;
+        if (!pPin->LastDeliveredStart(&tLast) || tLast <= tEarliest) return pPin.get();
+    }
+    return nullptr;
 }
 
 CFileSourcePin* CFileSource::PinOfStream(int index) const {

@@ -8,6 +8,12 @@
 // file's pins (the demuxer's read-ahead is held per pin), and a shared CLeadGate
 // keeps the filter in step with the other sources of the run. The packets' times
 // are corrected as ffmpeg corrects them (CFileTimeline) before the pins time them.
+// Memory stays bounded whatever the offset between the file's streams, as
+// ffmpeg's interleaving keeps it: a pin that has nothing while another holds more
+// than SOURCE_MAX_HELD_SPAN reads on its own from then on, and a pin whose next
+// sample starts more than that ahead of the earliest delivers it at once, past
+// the order and the gate (one such sample at a time), so that the multiplexer
+// knows where that stream goes on instead of waiting for it.
 #pragma once
 
 #include <memory>
@@ -19,6 +25,13 @@
 #include "source/filetimeline.h"
 #include "source/leadgate.h"
 #include "source/mediafile.h"
+
+// How far apart (100 ns units) the held packets of a pin may start while another
+// pin waits for a packet, and how far ahead of the earliest held packet a pin's
+// next sample may start before it is delivered at once: 10 seconds, the time
+// libavformat's interleaving waits for a stream that sends nothing
+// (max_interleave_delta).
+inline constexpr REFERENCE_TIME SOURCE_MAX_HELD_SPAN = 100000000;
 
 // A stream the filter takes: its index in the file and the type its pin offers.
 struct FileSourceStream {
@@ -67,8 +80,23 @@ private:
     // end of the file (*pbEnd set); false after a failure (recorded).
     bool ReadAhead(AVPacket* pPacket, bool* pbEnd);
     bool SomePinNeedsPacket() const;
+    // Whether the pin takes packets from the file's read: connected, not ended,
+    // not reading on its own.
+    static bool TakesFromFile(const CFileSourcePin& pin);
+    // Each pin reading on its own that holds nothing reads a packet, or ends at
+    // the end of its read; false after a failure (recorded).
+    bool ReadOwnPackets(AVPacket* pPacket);
+    // A pin that needs a packet while another holds more than SOURCE_MAX_HELD_SPAN;
+    // null when there is none.
+    CFileSourcePin* StarvedPin() const;
+    // The pin reads on its own from now on; false after a failure (recorded).
+    bool LetReadOnItsOwn(CFileSourcePin* pPin);
     // The pin holding the earliest packet; null when none holds one.
     CFileSourcePin* EarliestPin() const;
+    // A pin whose next sample starts more than SOURCE_MAX_HELD_SPAN after tEarliest
+    // and whose last one delivered (if any) starts no later than tEarliest; null
+    // when there is none.
+    CFileSourcePin* PinFarAhead(REFERENCE_TIME tEarliest) const;
     // The pin of stream index, null when the filter does not take it.
     CFileSourcePin* PinOfStream(int index) const;
     void Fail(const std::string& message);

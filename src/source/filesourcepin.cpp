@@ -81,6 +81,10 @@ LONG CFileSourcePin::BufferSize() const {
 
 void CFileSourcePin::Restart() {
     DropHeld();
+    m_pReader.reset();
+    m_nTaken = 0;
+    m_tLargestHeldSpan = 0;
+    m_bDeliveredAny = false;
     m_Timer.Restart();
     m_bEnded = false;
     m_nDelivered = 0;
@@ -93,7 +97,30 @@ bool CFileSourcePin::Hold(AVPacket* pPacket) {
     av_packet_move_ref(held.pPacket.get(), pPacket);
     held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
     m_Held.push_back(std::move(held));
+    ++m_nTaken;
+    m_tLargestHeldSpan = std::max(m_tLargestHeldSpan, HeldSpan());
     return true;
+}
+
+REFERENCE_TIME CFileSourcePin::HeldSpan() const {
+    return m_Held.size() < 2 ? 0 : m_Held.back().times.tStart - m_Held.front().times.tStart;
+}
+
+bool CFileSourcePin::LastDeliveredStart(REFERENCE_TIME* pStart) const {
+    *pStart = m_tLastDelivered;
+    return m_bDeliveredAny;
+}
+
+void CFileSourcePin::ReadOnItsOwn(const std::string& path) {
+    m_pReader = std::make_unique<CStreamReader>(path, StreamIndex(), m_nTaken);
+}
+
+int CFileSourcePin::ReadOwnPacket(AVPacket* pPacket) {
+    const int result = m_pReader->Read(pPacket);
+    if (result < 0) return result;
+    const bool bHeld = Hold(pPacket);
+    av_packet_unref(pPacket);
+    return bHeld ? result : AVERROR(ENOMEM);
 }
 
 HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
@@ -126,6 +153,8 @@ HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
     if (hr == S_OK) {
         SetCurrentPosition(tStart);
         ++m_nDelivered;
+        m_bDeliveredAny = true;
+        m_tLastDelivered = held.times.tStart;
     }
     return hr;
 }

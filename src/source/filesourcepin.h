@@ -4,18 +4,21 @@
 // It offers the stream's media type and IMediaSeeking (media time:
 // the stream's duration, its stop, and the start of the last sample delivered as
 // the current position; positions cannot be set). It holds the packets that the
-// filter has read for its stream and not yet delivered; those members are used by
-// the filter's streaming thread only.
+// filter has read for its stream and not yet delivered, and, once its stream has
+// fallen too far behind the file's read, reads them on its own (CStreamReader);
+// those members are used by the filter's streaming thread only.
 #pragma once
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "base/outputpin.h"
 #include "base/sourceseeking.h"
 #include "libav/holders.h"
 #include "libav/libav.h"
+#include "source/streamreader.h"
 #include "source/timestampmap.h"
 
 class CFileSource;
@@ -54,6 +57,21 @@ public:
     bool HasPacket() const { return !m_Held.empty(); }
     // The start of the first packet held (HasPacket() must be true).
     REFERENCE_TIME NextStart() const { return m_Held.front().times.tStart; }
+    // From the start of the first packet held to that of the last; 0 for fewer
+    // than two.
+    REFERENCE_TIME HeldSpan() const;
+    // The largest HeldSpan() since the run began.
+    REFERENCE_TIME LargestHeldSpan() const { return m_tLargestHeldSpan; }
+    // The start of the last sample delivered; false when none has been yet.
+    bool LastDeliveredStart(REFERENCE_TIME* pStart) const;
+    // From now on the pin reads its packets on its own, through a demuxer of its
+    // own on the file at path (the file's read no longer gives it any). Throws
+    // MediaError when the file cannot be read again.
+    void ReadOnItsOwn(const std::string& path);
+    bool ReadsOnItsOwn() const { return m_pReader != nullptr; }
+    // Reads its next packet on its own and holds it: av_read_frame's result, or
+    // AVERROR(ENOMEM) when no memory is left for it.
+    int ReadOwnPacket(AVPacket* pPacket);
     // Delivers the first packet held as one sample and lets go of it. S_OK when the
     // peer took it; S_FALSE when the peer takes no more data; a failure otherwise,
     // with *pError set when it is the packet's fault (larger than a buffer).
@@ -79,6 +97,11 @@ private:
     CMediaType m_mt;
     CTimestampMap m_Timer;
     std::deque<HeldPacket> m_Held;  // in the order read
+    int64_t m_nTaken = 0;           // packets held since the run began
+    REFERENCE_TIME m_tLargestHeldSpan = 0;
+    bool m_bDeliveredAny = false;
+    REFERENCE_TIME m_tLastDelivered = 0;
+    std::unique_ptr<CStreamReader> m_pReader;  // once it reads on its own
     bool m_bEnded = false;
     std::atomic<long> m_nDelivered{0};
 };

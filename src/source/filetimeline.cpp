@@ -30,6 +30,13 @@ TimelineStream TimelineStreamOf(const AVStream* pStream) {
     return stream;
 }
 
+CFileTimeline TimelineOfFile(const AVFormatContext* pContext) {
+    std::vector<TimelineStream> streams;
+    for (unsigned i = 0; i < pContext->nb_streams; ++i) streams.push_back(TimelineStreamOf(pContext->streams[i]));
+    return CFileTimeline(std::move(streams), (pContext->iformat->flags & AVFMT_TS_DISCONT) != 0,
+                         pContext->start_time);
+}
+
 int64_t CopyStartTime(const AVFormatContext* pContext, const std::vector<int>& copied) {
     const int64_t tStart = pContext->start_time;
     if (tStart == AV_NOPTS_VALUE || !(pContext->iformat->flags & AVFMT_TS_DISCONT)) return tStart;

@@ -38,6 +38,10 @@ TimelineStream TimelineStreamOf(const AVStream* pStream);
 // later (a stream left out that starts first does not move the others).
 int64_t CopyStartTime(const AVFormatContext* pContext, const std::vector<int>& copied);
 
+class CFileTimeline;
+// The corrections for every stream of the file pContext reads.
+CFileTimeline TimelineOfFile(const AVFormatContext* pContext);
+
 class CFileTimeline {
 public:
     // streams: every stream of the file, by index; bDiscontinuous: the format

@@ -84,6 +84,14 @@ MEDIA = {
                      "-f", "lavfi", "-i", "sine=sample_rate=44100", "-f", "lavfi", "-i", "sine=sample_rate=48000",
                      "-t", "1", "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a:0", "mp2",
                      "-c:a:1", "ac3"],
+    # Streams 14 s apart in one file (the late one cut where the other ends).
+    "late_audio_14s.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-itsoffset", "14", "-f", "lavfi",
+                           "-i", "sine=sample_rate=44100", "-t", "16", "-c:v", "mpeg4", "-c:a", "mp2"],
+    "late_video_14s.mkv": ["-itsoffset", "14", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
+                           "-i", "sine=sample_rate=44100", "-t", "16", "-c:v", "mpeg4", "-c:a", "mp2"],
+    # One second of noise at about 9 Mbit/s, repeated in COPIES for memory_bounded_at_offsets.
+    "noise_1s.mkv": ["-f", "lavfi", "-i", "testsrc=size=640x360:rate=25,noise=alls=30:allf=t", "-t", "1",
+                     "-c:v", "mpeg4", "-b:v", "9M", "-g", "12"],
     # Two frames of noise at 2560x1440 and the finest quantiser: over 6 MB each,
     # more than the multiplexer's default output buffer holds.
     # Fragments of 12 frames: the last one's track fragment names a track the file
@@ -108,6 +116,14 @@ COPIES = {
     "late_audio.mkv": ["-i", "{media}/bframes.mkv", "-itsoffset", "1.5", "-i", "{media}/bframes.mkv",
                        "-map", "0:v", "-map", "1:a", "-c", "copy"],
     "mp3_in.mp4": ["-i", "{media}/tone.mp3", "-c", "copy"],
+    # 48 s of that noise, and the same with 48 s of MP2 audio 45 s later or 45 s
+    # earlier (then the video goes on 45 s after the audio has ended).
+    "noise_48s.mkv": ["-stream_loop", "47", "-i", "{media}/noise_1s.mkv", "-c", "copy"],
+    "noise_late_audio.mkv": ["-i", "{media}/noise_48s.mkv", "-itsoffset", "45", "-f", "lavfi", "-i",
+                             "sine=sample_rate=44100", "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "mp2",
+                             "-t", "48"],
+    "noise_late_video.mkv": ["-itsoffset", "45", "-i", "{media}/noise_48s.mkv", "-f", "lavfi", "-t", "48", "-i",
+                             "sine=sample_rate=44100", "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "mp2"],
 }
 
 # Made from other media after COPIES (see make_media): name -> the files joined
@@ -153,6 +169,9 @@ REFERENCE_CASES = [
     (["jitter.ts"], ["--pass-through"], False),
     (["joined.m4v"], [], False),
     (["late_stream.ts"], [], False),
+    (["late_audio_14s.mkv"], [], False),
+    (["late_audio_14s.mkv"], ["--pass-through"], False),
+    (["late_video_14s.mkv"], ["--pass-through"], False),
 ]
 # Times and durations may differ by this much from the reference (seconds).
 TIME_TOLERANCE = 0.002
@@ -188,6 +207,26 @@ def run(args, timeout=None, **kw):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         r = subprocess.run(args, stdout=out, stderr=err, timeout=timeout, **kw)
         return subprocess.CompletedProcess(args, r.returncode, read_text(out), read_text(err))
+
+
+def peak_memory(args, timeout=60, **kw):
+    """The peak resident set (KiB) of a run of args, which must succeed."""
+    with tempfile.TemporaryFile() as err:
+        with open(os.devnull, "wb") as null:
+            p = subprocess.Popen(args, stdout=null, stderr=err, **kw)
+        deadline = time.monotonic() + timeout
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                p.kill()
+                os.wait4(p.pid, 0)
+                raise CaseFailed("%s: no end after %d s" % (" ".join(args), timeout))
+            time.sleep(0.01)
+        p.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
+        check(p.returncode == 0, "%s: exit %d: %s" % (" ".join(args), p.returncode, read_text(err)))
+    return usage.ru_maxrss
 
 
 def read_text(f):
@@ -447,6 +486,20 @@ class Case:
             return ["%s: exit %d: %s" % (label, r.returncode, r.stderr.strip())]
         make_reference(self.media, inputs, strict, ref)
         return ["%s: %s" % (label, d) for d in differences(out, ref)]
+
+    def memory_bounded_at_offsets(self):
+        # Video 45 s before its audio, and after it (going on 45 s after the audio's
+        # end): the tool's peak memory stays within 1.25 times ffmpeg's for the same
+        # copy (ffmpeg's interleaving waits at most 10 s for a stream; so does the
+        # source). Not the late video in pass-through mode: each frame after the
+        # audio's end waits there 100 ms (see README).
+        for name, options in (("noise_late_audio.mkv", []), ("noise_late_audio.mkv", ["--pass-through"]),
+                              ("noise_late_video.mkv", [])):
+            ref = self.out("reference.mp4")
+            ffmpeg_peak = peak_memory(["ffmpeg", "-y", "-v", "error", "-i", self.input(name), "-c", "copy", ref])
+            peak = peak_memory([self.tool, self.input(name)] + options + ["-q", "-o", self.out()], cwd=self.work)
+            check(peak <= 1.25 * ffmpeg_peak, "%s %s: peak %.1f MB, ffmpeg's %.1f MB" %
+                  (name, " ".join(options), peak / 1024.0, ffmpeg_peak / 1024.0))
 
     def run_ends_with_the_program(self):
         # run() returns when the program ends, with what it wrote, though a program

@@ -1,7 +1,8 @@
 // The file source on small MP4 files that the MP4 writer makes: one read of the
 // file feeding a pin per stream (bytes, times, sync points, order), the pins it
-// makes and their IMediaSeeking, a second run, and two sources kept in step by
-// their gate while one of them is slow.
+// makes and their IMediaSeeking, a second run, two sources kept in step by
+// their gate while one of them is slow, and what the source holds when a stream
+// starts or ends long before the other.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,10 +12,12 @@
 #include <mutex>
 
 #include "host/host.h"
+#include "mp4/mp4writer.h"
 #include "platform/comref.h"
 #include "platform/strings.h"
 #include "source/filesource.h"
 #include "source/sourcemediatype.h"
+#include "stream/muxstreamtypes.h"
 #include "tempdir.h"
 #include "tesselmux/muxguids.h"
 #include "testmedia.h"
@@ -43,6 +46,46 @@ REFERENCE_TIME LargestLead(const std::vector<Arrival>& arrivals) {
         }
     }
     return tLargest;
+}
+
+// Where audio frame n starts: 1152 samples a frame at 44.1 kHz.
+REFERENCE_TIME AudioFrameStart(int n) { return static_cast<REFERENCE_TIME>(n) * 1152 * 10000000 / 44100; }
+
+// An MP4 like WriteTestMp4's whose video frames start at tVideoFrom and whose
+// audio frames start at tAudioFrom, written in order of start times.
+void WriteOffsetMp4(const std::string& path, REFERENCE_TIME tVideoFrom, int nVideoFrames, REFERENCE_TIME tAudioFrom,
+                    int nAudioFrames) {
+    MuxTrack video;
+    video.streamId = 1;
+    video.streamType = MUXSTREAM_MPEG4_VIDEO;
+    video.rate = 25000;
+    video.width = 176;
+    video.height = 144;
+    video.config = {0x00, 0x00, 0x01, 0xB0, 0x01};
+    MuxTrack audio;
+    audio.streamId = 2;
+    audio.streamType = MUXSTREAM_MPEG_AUDIO;
+    audio.rate = 44100;
+    audio.config = {0xEA, 0x16, 0x00};
+    CMp4Writer writer(path);
+    writer.Begin({}, {video, audio});
+    int v = 0, a = 0;
+    while (v < nVideoFrames || a < nAudioFrames) {
+        const REFERENCE_TIME tVideo = tVideoFrom + v * kTestVideoFrame, tAudio = tAudioFrom + AudioFrameStart(a);
+        const bool bVideo = a >= nAudioFrames || (v < nVideoFrames && tVideo <= tAudio);
+        const BYTE payload[5] = {0x00, 0x00, 0x01, 0xB6, static_cast<BYTE>(bVideo ? v : a)};
+        MuxPacketView view;
+        view.streamId = bVideo ? 1 : 2;
+        view.pPayload = bVideo ? payload : payload + 1;
+        view.cbPayload = bVideo ? 5 : 4;
+        MuxSampleInfo info;
+        info.tStart = bVideo ? tVideo : tAudio;
+        info.tStop = info.tStart + (bVideo ? kTestVideoFrame : kTestAudioFrame);
+        info.bSyncPoint = !bVideo || v % 12 == 0;
+        writer.Packet(bVideo ? video : audio, view, info);
+        ++(bVideo ? v : a);
+    }
+    writer.End();
 }
 
 class FileSource : public ::testing::Test {
@@ -248,6 +291,67 @@ REFERENCE_TIME RunSlowAndFast(FileSource* pTest, const std::shared_ptr<CLeadGate
 }
 
 }  // namespace
+
+// A stream that starts or ends 20 s apart from the other: the source holds no more
+// than SOURCE_MAX_HELD_SPAN of packets of one stream while it waits for the
+// other's (the late one is read on its own), the late stream's first sample is
+// delivered before the other's pass that span (so that a multiplexer need not
+// hold them), and every packet arrives, in order within its stream.
+TEST_F(FileSource, HeldPacketsStayWithinTheSpanAtAnyOffset) {
+    const REFERENCE_TIME kSecond = 10000000;
+    struct OffsetCase {
+        const char* name;
+        REFERENCE_TIME tVideoFrom;
+        int nVideo;
+        REFERENCE_TIME tAudioFrom;
+        int nAudio;
+    };
+    const OffsetCase cases[] = {
+        {"audio 20 s after the video", 0, 625, 20 * kSecond, 191},
+        {"video 20 s after the audio", 20 * kSecond, 125, 0, 957},
+        {"audio ending 20 s before the video", 0, 625, 0, 191},
+    };
+    for (const OffsetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrivals.clear();
+        const std::string path = tmp.Path("offset" + std::to_string(&c - cases) + ".mp4");
+        WriteOffsetMp4(path, c.tVideoFrom, c.nVideo, c.tAudioFrom, c.nAudio);
+        CFileSource* source = AddSource(path, {0, 1});
+        CTestRenderer* video = Connect(source->OutputPin(0), 0);
+        CTestRenderer* audio = Connect(source->OutputPin(1), 1);
+        RunToEnd();
+        EXPECT_TRUE(source->StreamError().empty()) << source->StreamError();
+        for (int pin = 0; pin < 2; ++pin)
+            EXPECT_LE(source->OutputPin(pin)->LargestHeldSpan(), SOURCE_MAX_HELD_SPAN + kTestVideoFrame) << pin;
+        // The first sample of each stream arrives before the other's have gone
+        // more than the span (and a frame) past their own first.
+        for (int key = 0; key < 2; ++key) {
+            REFERENCE_TIME tOtherFirst = -1, tOtherLast = -1;
+            for (const Arrival& arrival : arrivals) {
+                if (arrival.key == key) break;
+                if (tOtherFirst < 0) tOtherFirst = arrival.tStart;
+                tOtherLast = arrival.tStart;
+            }
+            EXPECT_LE(tOtherLast - tOtherFirst, SOURCE_MAX_HELD_SPAN + kTestVideoFrame) << key;
+        }
+        const std::vector<TestSample> frames = video->ReceivedSamples(), sound = audio->ReceivedSamples();
+        ASSERT_EQ(frames.size(), static_cast<size_t>(c.nVideo));
+        ASSERT_EQ(sound.size(), static_cast<size_t>(c.nAudio));
+        for (size_t n = 0; n < frames.size(); ++n) {
+            EXPECT_EQ(frames[n].tStart, c.tVideoFrom + static_cast<REFERENCE_TIME>(n) * kTestVideoFrame) << n;
+            EXPECT_EQ(frames[n].bytes[4], static_cast<BYTE>(n)) << n;
+        }
+        for (size_t n = 0; n < sound.size(); ++n) {
+            EXPECT_NEAR(sound[n].tStart, c.tAudioFrom + AudioFrameStart(static_cast<int>(n)), 1) << n;
+            EXPECT_EQ(sound[n].bytes[3], static_cast<BYTE>(n)) << n;
+        }
+        EXPECT_EQ(video->EndOfStreamCount(), 1);
+        EXPECT_EQ(audio->EndOfStreamCount(), 1);
+        graph->RemoveFilter(source);
+        graph->RemoveFilter(video);
+        graph->RemoveFilter(audio);
+    }
+}
 
 // A sample the peer refuses with a failure ends the run with one error naming the
 // packet and the reason in words; the source delivers nothing after it.
