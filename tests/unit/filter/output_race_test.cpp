@@ -10,7 +10,7 @@
 
 #include "feedthread.h"
 #include "muxfixture.h"
-#include "slowsink.h"
+#include "nullrenderer.h"
 
 namespace {
 
@@ -45,9 +45,11 @@ TEST(OutputRace, StopAndDisconnectWhileUpstreamThreadsDeliver) {
                 ASSERT_EQ(feeds.back()->OutputPin()->Connect(static_cast<IPin*>(pMux->GetInputPin(i)), &FeedType()),
                           S_OK);
             }
-            CSlowSink* pSink = new CSlowSink();
+            // A downstream filter that stays a while in each Receive and takes
+            // samples in any state, so that a delivery is mostly in progress.
+            CNullRenderer* pSink = new CNullRenderer(NullRendererMode{200, true});
             static_cast<IBaseFilter*>(pSink)->AddRef();
-            ASSERT_EQ(pMux->OutputPin()->Connect(pSink->InputPin(), nullptr), S_OK);
+            ASSERT_EQ(pMux->OutputPin()->Connect(static_cast<IPin*>(pSink->InputPin()), nullptr), S_OK);
             for (CFeedSource* pFeed : feeds) ASSERT_EQ(static_cast<IBaseFilter*>(pFeed)->Pause(), S_OK);
             ASSERT_EQ(pFilter->Pause(), S_OK);
             std::vector<std::unique_ptr<CFeedThread>> threads;
