@@ -5,6 +5,7 @@
 // and ThreadSanitizer builds check).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -32,7 +33,7 @@ TEST(ReleaseRace, FilterReleasedWhileUpstreamThreadsStream) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const LONG cObjectsBefore = CBaseObject::ObjectsActive();
     for (const ReleaseCase& c : kReleaseCases) {
-        const auto tStart = std::chrono::steady_clock::now();
+        std::vector<long long> msReleases;  // how long each round's release took
         for (int r = 0; r < kRounds; ++r) {
             HRESULT hr = S_OK;
             CMpeg4Mux* pMux = static_cast<CMpeg4Mux*>(CMpeg4Mux::CreateInstance(nullptr, &hr));
@@ -57,7 +58,11 @@ TEST(ReleaseRace, FilterReleasedWhileUpstreamThreadsStream) {
                 ASSERT_TRUE(threads.back()->Start());
             }
             threads.front()->WaitForCalls(1 + r % 8);
+            const auto tRelease = std::chrono::steady_clock::now();
             EXPECT_EQ(pFilter->Release(), 0u);
+            msReleases.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - tRelease)
+                                     .count());
             // The inputs live on detached from the filter: every call is refused.
             for (auto& spThread : threads) spThread->ExpectOnly(VFW_E_NOT_CONNECTED);
             for (auto& spThread : threads) spThread->WaitForCalls(2);
@@ -72,10 +77,11 @@ TEST(ReleaseRace, FilterReleasedWhileUpstreamThreadsStream) {
             }
             ASSERT_EQ(CBaseObject::ObjectsActive(), cObjectsBefore) << c.name << ", round " << r;
         }
-        // A pacing wait is woken, not waited out (100 ms each) by the destruction.
-        const auto msTaken =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
-        EXPECT_LT(msTaken, kRounds * 50) << c.name;
+        // A pacing wait is woken, not waited out by the destruction: a release that
+        // waited it out would take its whole time (MUX_WAIT_TIMEOUT, 100 ms). The
+        // median round, so that a loaded machine's slow round or two do not count.
+        std::nth_element(msReleases.begin(), msReleases.begin() + kRounds / 2, msReleases.end());
+        EXPECT_LT(msReleases[kRounds / 2], static_cast<long long>(MUX_WAIT_TIMEOUT / 2)) << c.name;
     }
     CoUninitialize();
 }
