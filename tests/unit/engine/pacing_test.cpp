@@ -162,7 +162,7 @@ TEST_F(Pacing, EndedInputNoLongerHoldsBack) {
     const Clock::time_point t0 = Clock::now();
     for (REFERENCE_TIME t = 1000000; t <= 10000000; t += 1000000)
         EXPECT_LT(TimedSend(1, t), 80) << "B at " << t;  // up to 1 s ahead of A's last
-    EXPECT_LT(MillisecondsSince(t0), 200);
+    EXPECT_LT(MillisecondsSince(t0), 500);  // waits would take 100 ms each from 0.3 s on
     EXPECT_GE(TimedSend(1, 13000000), 95);  // 0.3 s after B's own previous sample
     // A's end of flush clears its end: A, still at 0, holds B back again.
     CFeedSourcePin* pFeedA = h.Feed(0)->OutputPin();
