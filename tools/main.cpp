@@ -21,8 +21,9 @@
 namespace {
 
 // The MP4 writer for the streams, with their tags, writing output (a checked path,
-// see OutputPathToWrite); its temporary file is removed when the tool is interrupted. The multiplexer's pass-through mode does not order
-// the packets by time: the writer then does.
+// see OutputPathToWrite); its temporary file is removed when the tool is
+// interrupted. The multiplexer's pass-through mode does not order the packets by
+// time: the writer then does.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
                                         bool bPassThrough) {
     MetadataTags fileTags;

@@ -1,6 +1,7 @@
 // Pacing in pass-through mode: an input running more than MUX_MAX_LEAD ahead of
-// the slowest connected input that has not ended waits once, up to MUX_WAIT_TIMEOUT, with the receive
-// lock released; and the multiplexing position of both modes.
+// the slowest connected input that has not ended waits once, up to
+// MUX_WAIT_TIMEOUT, with the receive lock released; and the multiplexing position
+// of both modes.
 #include <limits>
 
 #include "engine/muxengine.h"

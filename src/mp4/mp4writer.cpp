@@ -152,7 +152,7 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
         if (t.streamId == track.streamId) pTrack = &t;
     }
     if (!m_bHeaderWritten || !pTrack) throw MediaError("packet for track " + std::to_string(track.streamId) +
-                                                      " which the MP4 header does not hold");
+                                                       " which the MP4 header does not hold");
     // The payload is written straight from the renderer's sample: a packet that
     // borrows the bytes (no reference-counted buffer), written at once unless the
     // packets need libavformat's interleaving queue (which copies them).
@@ -168,7 +168,7 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     if (pTrack->bHasDts && dts <= pTrack->lastDts) dts = pTrack->lastDts == INT64_MAX ? INT64_MIN : pTrack->lastDts + 1;
     if (dts == INT64_MIN) {
         throw MediaError("packet of track " + std::to_string(track.streamId) + " at " + std::to_string(info.tStart) +
-                        " has a time the MP4 file cannot hold");
+                         " has a time the MP4 file cannot hold");
     }
     int64_t pts = dts;
     if (info.bHasPresentationTime) pts = std::max(dts, av_rescale_q(info.tPresentation, kReferenceTimeBase, timeBase));
@@ -181,7 +181,7 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     pTrack->bHasDts = true;
     TakeLibavError();
     const int result = m_bOrderByDecodeTime ? av_interleaved_write_frame(m_pContext.get(), pPacket.get())
-                                      : av_write_frame(m_pContext.get(), pPacket.get());
+                                            : av_write_frame(m_pContext.get(), pPacket.get());
     if (result < 0) Fail("cannot write " + m_strPath, result);
 }
 
@@ -194,6 +194,7 @@ void CMp4Writer::End() {
     Close();
     if (result < 0) Fail("cannot write " + m_strPath, result);
     std::string reason;
-    if (!RenameReplacing(m_strTemporary, m_strPath, &reason)) throw MediaError("cannot write " + m_strPath + ": " + reason);
+    if (!RenameReplacing(m_strTemporary, m_strPath, &reason))
+        throw MediaError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;
 }

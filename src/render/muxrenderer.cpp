@@ -9,7 +9,8 @@
 
 // The renderer's class id, private to the applications that make it (never registered):
 // {8E0B4C61-2D7A-4C1F-A5B3-7F14D2C90A02}
-static constexpr GUID CLSID_TesselmuxMp4Renderer = {0x8e0b4c61, 0x2d7a, 0x4c1f, {0xa5, 0xb3, 0x7f, 0x14, 0xd2, 0xc9, 0x0a, 0x02}};
+static constexpr GUID CLSID_TesselmuxMp4Renderer = {0x8e0b4c61, 0x2d7a, 0x4c1f,
+                                                 {0xa5, 0xb3, 0x7f, 0x14, 0xd2, 0xc9, 0x0a, 0x02}};
 
 // ---- the input pin ----------------------------------------------------------------------
 
@@ -169,12 +170,12 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
     if (cb < 2) throw MediaError("the multiplexer sent a packet of " + std::to_string(cb) + " bytes");
     const MuxTrack* pTrack = FindTrack(m_Tracks, pData[0]);
     if (!pTrack) throw MediaError("the multiplexer sent a packet of stream " + std::to_string(pData[0]) +
-                                 ", which its track table does not hold");
+                                  ", which its track table does not hold");
     MuxPacketView view;
     SplitMuxPacket(pData, info.cbPacket, pTrack->rate, info.tStart, &view);
     if (view.reserved != 0)
         throw MediaError("the multiplexer sent a packet of stream " + std::to_string(view.streamId) +
-                        " whose reserved byte is " + std::to_string(view.reserved) + ", not 0");
+                         " whose reserved byte is " + std::to_string(view.reserved) + ", not 0");
     m_pSink->Packet(*pTrack, view, info);
     ++m_nPackets;
 }

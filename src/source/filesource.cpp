@@ -10,7 +10,8 @@
 
 // The source's class id, private to the applications that make it (never registered):
 // {8E0B4C61-2D7A-4C1F-A5B3-7F14D2C90A01}
-static constexpr GUID CLSID_TesselmuxFileSource = {0x8e0b4c61, 0x2d7a, 0x4c1f, {0xa5, 0xb3, 0x7f, 0x14, 0xd2, 0xc9, 0x0a, 0x01}};
+static constexpr GUID CLSID_TesselmuxFileSource = {0x8e0b4c61, 0x2d7a, 0x4c1f,
+                                                 {0xa5, 0xb3, 0x7f, 0x14, 0xd2, 0xc9, 0x0a, 0x01}};
 
 namespace {
 

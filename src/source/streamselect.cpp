@@ -34,11 +34,11 @@ std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, 
         std::string found;
         for (const std::string& stream : leftOut) found += (found.empty() ? "" : ", ") + stream;
         throw MediaError("no usable stream (MPEG-4 video or MPEG audio) in the inputs" +
-                        (found.empty() ? std::string() : ": found only " + found));
+                         (found.empty() ? std::string() : ": found only " + found));
     }
     if (nStreams > static_cast<size_t>(MUX_MAX_INPUT_PINS))
         throw MediaError("too many streams: " + std::to_string(nStreams) + " usable, the multiplexer takes " +
-                        std::to_string(MUX_MAX_INPUT_PINS));
+                         std::to_string(MUX_MAX_INPUT_PINS));
     for (const std::string& stream : leftOut)
         warnings << "tesselmux: warning: " << stream << " is neither MPEG-4 video nor MPEG audio; left out\n";
     return selected;
