@@ -1,5 +1,5 @@
-// The libavformat, libavcodec and libavutil headers, as C declarations, and the
-// error text of a libav result.
+// The libavformat, libavcodec and libavutil headers, as C declarations, the
+// time base of REFERENCE_TIME and the error text of a libav result.
 #pragma once
 
 #include <string>
@@ -10,6 +10,9 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/mathematics.h>
 }
+
+// REFERENCE_TIME's unit, 100 ns, as a libav time base.
+inline constexpr AVRational kReferenceTimeBase{1, 10000000};
 
 // The text libavutil gives for a negative libav result.
 inline std::string LibavErrorText(int error) {

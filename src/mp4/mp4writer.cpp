@@ -13,8 +13,6 @@
 
 namespace {
 
-const AVRational kReferenceTimeBase{1, 10000000};
-
 // MP4 has one object type for MPEG-1/2 audio of every layer (the layer is in the
 // frame headers); libavformat's mp4 muxer knows it for MP2 and MP3 only, so Layer I
 // is written under MP2.

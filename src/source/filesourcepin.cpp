@@ -11,7 +11,6 @@
 
 namespace {
 
-const AVRational kReferenceTimeBase{1, 10000000};
 const LONG kAudioBufferSize = 256 * 1024;
 const LONG kVideoBufferMinimum = 1024 * 1024;
 const LONG kVideoBufferMaximum = 16 << 20;

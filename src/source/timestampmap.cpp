@@ -1,12 +1,6 @@
 // Packet timestamps to sample times.
 #include "source/timestampmap.h"
 
-namespace {
-
-const AVRational kReferenceTimeBase{1, 10000000};
-
-}  // namespace
-
 CTimestampMap::CTimestampMap(AVRational timeBase, int64_t fileStart)
     : m_TimeBase(timeBase),
       m_tFileStart(fileStart == AV_NOPTS_VALUE ? 0
