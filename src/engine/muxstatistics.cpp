@@ -21,22 +21,14 @@ void CMuxStatistics::SetCallback(CMuxStatisticsCallback* pCallback) {
     m_pStatsCallback.store(pCallback);
 }
 
-// Without a callback the sample path takes no lock: the first look is outside it,
-// and a callback attached at that moment may miss this one sample.
 void CMuxStatistics::NotifySampleReceived(REFERENCE_TIME tStart, LONG cbPayload) {
-    if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
-    CAutoLock lock(&m_csCallback);
-    if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) pCallback->OnSampleReceived(tStart, cbPayload);
+    Notify([&](CMuxStatisticsCallback* pCallback) { pCallback->OnSampleReceived(tStart, cbPayload); });
 }
 
 void CMuxStatistics::NotifySamplePacked(REFERENCE_TIME tStart, LONG cbPayload) {
-    if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
-    CAutoLock lock(&m_csCallback);
-    if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) pCallback->OnSamplePacked(tStart, cbPayload);
+    Notify([&](CMuxStatisticsCallback* pCallback) { pCallback->OnSamplePacked(tStart, cbPayload); });
 }
 
 void CMuxStatistics::NotifyEndOfStreams() {
-    if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
-    CAutoLock lock(&m_csCallback);
-    if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) pCallback->OnEndOfStreams();
+    Notify([](CMuxStatisticsCallback* pCallback) { pCallback->OnEndOfStreams(); });
 }

@@ -47,6 +47,16 @@ public:
     void NotifyEndOfStreams();
 
 private:
+    // Calls call(callback) under the callback lock when one is attached. Without a
+    // callback the sample path takes no lock: the first look is outside it, and a
+    // callback attached at that moment may miss this one call.
+    template <typename F>
+    void Notify(F call) {
+        if (!m_pStatsCallback.load(std::memory_order_relaxed)) return;
+        CAutoLock lock(&m_csCallback);
+        if (CMuxStatisticsCallback* pCallback = m_pStatsCallback.load()) call(pCallback);
+    }
+
     CCritSec m_csCallback;  // the callback lock: held across each call of the callback
     // Written under the callback lock; read under it for a call, and without it to
     // see whether one is attached.

@@ -37,8 +37,6 @@ CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVSt
     SetDuration(StreamDuration(pStream, pSource->File().Context()));
 }
 
-CFileSourcePin::~CFileSourcePin() { DropHeld(); }
-
 HRESULT CFileSourcePin::CheckRate(double dRate) { return dRate == 1.0 ? S_OK : E_NOTIMPL; }
 
 STDMETHODIMP CFileSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -79,7 +77,7 @@ LONG CFileSourcePin::BufferSize() const {
 }
 
 void CFileSourcePin::Restart() {
-    DropHeld();
+    m_Held.clear();
     m_pReader.reset();
     m_nTaken = 0;
     m_tLargestHeldSpan = 0;
@@ -161,10 +159,6 @@ HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
 void CFileSourcePin::EndStream() {
     if (m_bEnded) return;
     m_bEnded = true;
-    DropHeld();
-    DeliverEndOfStream();
-}
-
-void CFileSourcePin::DropHeld() {
     m_Held.clear();
+    DeliverEndOfStream();
 }

@@ -1,6 +1,7 @@
 // CFileSourcePin: one output pin of a CFileSource ("Stream N", N the stream's index
 // in the file). Its samples are timed by CTimestampMap (decode times, the file's
-// start at 0) and carry the composition offset as media time (see CMuxRenderer).
+// start at 0) and carry the composition offset as media time
+// (stream/compositionoffset.h).
 // It offers the stream's media type and IMediaSeeking (media time:
 // the stream's duration, its stop, and the start of the last sample delivered as
 // the current position; positions cannot be set). It holds the packets that the
@@ -29,7 +30,6 @@ public:
     // the file's start time (AVFormatContext::start_time), which becomes 0.
     CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
                    int64_t fileStart);
-    ~CFileSourcePin() override;
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -91,7 +91,6 @@ private:
     };
     // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
-    void DropHeld();
 
     const AVStream* m_pStream;
     CMediaType m_mt;
