@@ -41,7 +41,10 @@ void WriteFrame(CMp4Writer* pWriter, const MuxTrack& track, const BYTE* pPayload
 
 }  // namespace
 
-void WriteTestMp4(const std::string& path, int nVideoFrames, int nAudioFrames) {
+REFERENCE_TIME TestAudioFrameStart(int n) { return static_cast<REFERENCE_TIME>(n) * 1152 * 10000000 / 44100; }
+
+void WriteTestMp4(const std::string& path, int nVideoFrames, int nAudioFrames, REFERENCE_TIME tVideoFrom,
+                  REFERENCE_TIME tAudioFrom) {
     std::vector<MuxTrack> tracks;
     if (nVideoFrames > 0) tracks.push_back(VideoTrack(static_cast<BYTE>(tracks.size() + 1)));
     if (nAudioFrames > 0) tracks.push_back(AudioTrack(static_cast<BYTE>(tracks.size() + 1)));
@@ -50,15 +53,15 @@ void WriteTestMp4(const std::string& path, int nVideoFrames, int nAudioFrames) {
     int v = 0, a = 0;
     // In order of start times, as a multiplexer sends them.
     while (v < nVideoFrames || a < nAudioFrames) {
-        const bool bVideo = a >= nAudioFrames || (v < nVideoFrames && v * kTestVideoFrame <= a * kTestAudioFrame);
+        const REFERENCE_TIME tVideo = tVideoFrom + v * kTestVideoFrame, tAudio = tAudioFrom + TestAudioFrameStart(a);
+        const bool bVideo = a >= nAudioFrames || (v < nVideoFrames && tVideo <= tAudio);
         if (bVideo) {
             const BYTE payload[5] = {0x00, 0x00, 0x01, 0xB6, static_cast<BYTE>(v)};
-            WriteFrame(&writer, tracks.front(), payload, sizeof(payload), v * kTestVideoFrame, kTestVideoFrame,
-                       v % 12 == 0);
+            WriteFrame(&writer, tracks.front(), payload, sizeof(payload), tVideo, kTestVideoFrame, v % 12 == 0);
             ++v;
         } else {
             const BYTE frame[4] = {0xFF, 0xFD, 0x00, static_cast<BYTE>(a)};
-            WriteFrame(&writer, tracks.back(), frame, sizeof(frame), a * kTestAudioFrame, kTestAudioFrame, true);
+            WriteFrame(&writer, tracks.back(), frame, sizeof(frame), tAudio, kTestAudioFrame, true);
             ++a;
         }
     }

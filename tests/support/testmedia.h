@@ -11,7 +11,13 @@
 const REFERENCE_TIME kTestVideoFrame = 400000;  // 25 frames per second
 const REFERENCE_TIME kTestAudioFrame = 261224;  // 1152 samples at 44.1 kHz
 
-// Video frame n: 00 00 01 B6 n, from n * kTestVideoFrame. Audio frame n:
-// FF FD 00 n, from n * kTestAudioFrame. (n counts modulo 256 in the payload.) A
-// count of 0 leaves that track out.
-void WriteTestMp4(const std::string& path, int nVideoFrames, int nAudioFrames);
+// The start of audio frame n from the audio's first: n frames of 1152 samples at
+// 44.1 kHz, truncated to 100 ns (n * kTestAudioFrame for the first hundreds).
+REFERENCE_TIME TestAudioFrameStart(int n);
+
+// Video frame n: 00 00 01 B6 n, from tVideoFrom + n * kTestVideoFrame. Audio frame
+// n: FF FD 00 n, from tAudioFrom + TestAudioFrameStart(n). Each lasts its frame
+// (kTestVideoFrame, kTestAudioFrame); the frames are written in order of start
+// times. (n counts modulo 256 in the payload.) A count of 0 leaves that track out.
+void WriteTestMp4(const std::string& path, int nVideoFrames, int nAudioFrames, REFERENCE_TIME tVideoFrom = 0,
+                  REFERENCE_TIME tAudioFrom = 0);

@@ -12,12 +12,10 @@
 #include <mutex>
 
 #include "host/host.h"
-#include "mp4/mp4writer.h"
 #include "platform/comref.h"
 #include "platform/strings.h"
 #include "source/filesource.h"
 #include "source/sourcemediatype.h"
-#include "stream/muxstreamtypes.h"
 #include "tempdir.h"
 #include "tesselmux/muxguids.h"
 #include "testmedia.h"
@@ -46,46 +44,6 @@ REFERENCE_TIME LargestLead(const std::vector<Arrival>& arrivals) {
         }
     }
     return tLargest;
-}
-
-// Where audio frame n starts: 1152 samples a frame at 44.1 kHz.
-REFERENCE_TIME AudioFrameStart(int n) { return static_cast<REFERENCE_TIME>(n) * 1152 * 10000000 / 44100; }
-
-// An MP4 like WriteTestMp4's whose video frames start at tVideoFrom and whose
-// audio frames start at tAudioFrom, written in order of start times.
-void WriteOffsetMp4(const std::string& path, REFERENCE_TIME tVideoFrom, int nVideoFrames, REFERENCE_TIME tAudioFrom,
-                    int nAudioFrames) {
-    MuxTrack video;
-    video.streamId = 1;
-    video.streamType = MUXSTREAM_MPEG4_VIDEO;
-    video.rate = 25000;
-    video.width = 176;
-    video.height = 144;
-    video.config = {0x00, 0x00, 0x01, 0xB0, 0x01};
-    MuxTrack audio;
-    audio.streamId = 2;
-    audio.streamType = MUXSTREAM_MPEG_AUDIO;
-    audio.rate = 44100;
-    audio.config = {0xEA, 0x16, 0x00};
-    CMp4Writer writer(path);
-    writer.Begin({}, {video, audio});
-    int v = 0, a = 0;
-    while (v < nVideoFrames || a < nAudioFrames) {
-        const REFERENCE_TIME tVideo = tVideoFrom + v * kTestVideoFrame, tAudio = tAudioFrom + AudioFrameStart(a);
-        const bool bVideo = a >= nAudioFrames || (v < nVideoFrames && tVideo <= tAudio);
-        const BYTE payload[5] = {0x00, 0x00, 0x01, 0xB6, static_cast<BYTE>(bVideo ? v : a)};
-        MuxPacketView view;
-        view.streamId = bVideo ? 1 : 2;
-        view.pPayload = bVideo ? payload : payload + 1;
-        view.cbPayload = bVideo ? 5 : 4;
-        MuxSampleInfo info;
-        info.tStart = bVideo ? tVideo : tAudio;
-        info.tStop = info.tStart + (bVideo ? kTestVideoFrame : kTestAudioFrame);
-        info.bSyncPoint = !bVideo || v % 12 == 0;
-        writer.Packet(bVideo ? video : audio, view, info);
-        ++(bVideo ? v : a);
-    }
-    writer.End();
 }
 
 class FileSource : public ::testing::Test {
@@ -315,7 +273,7 @@ TEST_F(FileSource, HeldPacketsStayWithinTheSpanAtAnyOffset) {
         SCOPED_TRACE(c.name);
         arrivals.clear();
         const std::string path = tmp.Path("offset" + std::to_string(&c - cases) + ".mp4");
-        WriteOffsetMp4(path, c.tVideoFrom, c.nVideo, c.tAudioFrom, c.nAudio);
+        WriteTestMp4(path, c.nVideo, c.nAudio, c.tVideoFrom, c.tAudioFrom);
         CFileSource* source = AddSource(path, {0, 1});
         CTestRenderer* video = Connect(source->OutputPin(0), 0);
         CTestRenderer* audio = Connect(source->OutputPin(1), 1);
@@ -342,7 +300,7 @@ TEST_F(FileSource, HeldPacketsStayWithinTheSpanAtAnyOffset) {
             EXPECT_EQ(frames[n].bytes[4], static_cast<BYTE>(n)) << n;
         }
         for (size_t n = 0; n < sound.size(); ++n) {
-            EXPECT_NEAR(sound[n].tStart, c.tAudioFrom + AudioFrameStart(static_cast<int>(n)), 1) << n;
+            EXPECT_NEAR(sound[n].tStart, c.tAudioFrom + TestAudioFrameStart(static_cast<int>(n)), 1) << n;
             EXPECT_EQ(sound[n].bytes[3], static_cast<BYTE>(n)) << n;
         }
         EXPECT_EQ(video->EndOfStreamCount(), 1);
