@@ -55,11 +55,9 @@ TEST(DetachRace, InputReferencedOnAnotherThreadWhileTheFilterGoes) {
     const LONG cObjectsBefore = CBaseObject::ObjectsActive();
     for (const HeldInput& held : kHeldInputs) {
         for (int r = 0; r < kRounds; ++r) {
-            HRESULT hr = S_OK;
-            CMpeg4Mux* pMux = static_cast<CMpeg4Mux*>(CMpeg4Mux::CreateInstance(nullptr, &hr));
-            ASSERT_NE(pMux, nullptr);
             IBaseFilter* pFilter = nullptr;
-            ASSERT_EQ(pMux->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)), S_OK);
+            CMpeg4Mux* pMux = CreateMux(&pFilter);
+            ASSERT_NE(pMux, nullptr);
             CFeedSource* pFeed = nullptr;
             PinHolder holder;
             holder.pPin = static_cast<IPin*>(pMux->GetInputPin(0));

@@ -17,15 +17,35 @@ const CMediaType& FeedType() {
     return type;
 }
 
+CMpeg4Mux* CreateMux(IBaseFilter** ppFilter) {
+    *ppFilter = nullptr;
+    HRESULT hr = S_OK;
+    CUnknown* pUnk = CMpeg4Mux::CreateInstance(nullptr, &hr);
+    EXPECT_NE(pUnk, nullptr);
+    EXPECT_EQ(hr, S_OK);
+    if (!pUnk) return nullptr;
+    if (pUnk->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(ppFilter)) != S_OK) {
+        ADD_FAILURE() << "the multiplexer offers no IBaseFilter";
+        return nullptr;
+    }
+    return static_cast<CMpeg4Mux*>(pUnk);
+}
+
+CFeedSource* ConnectedFeed(IPin* pInput) {
+    CFeedSource* pFeed = new CFeedSource(FeedType());
+    static_cast<IBaseFilter*>(pFeed)->AddRef();
+    const HRESULT hr = pFeed->OutputPin()->Connect(pInput, &FeedType());
+    EXPECT_EQ(hr, S_OK);
+    if (hr == S_OK) return pFeed;
+    static_cast<IBaseFilter*>(pFeed)->Release();
+    return nullptr;
+}
+
 void MuxFixture::SetUp() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     m_cObjectsBefore = CBaseObject::ObjectsActive();
-    HRESULT hr = S_OK;
-    CUnknown* pUnk = CMpeg4Mux::CreateInstance(nullptr, &hr);
-    ASSERT_NE(pUnk, nullptr);
-    ASSERT_EQ(hr, S_OK);
-    m_pMux = static_cast<CMpeg4Mux*>(pUnk);
-    ASSERT_EQ(pUnk->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&m_pFilter)), S_OK);
+    m_pMux = CreateMux(&m_pFilter);
+    ASSERT_NE(m_pMux, nullptr);
 }
 
 void MuxFixture::TearDown() {

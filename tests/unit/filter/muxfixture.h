@@ -18,6 +18,15 @@ ULONG RefCount(CMpeg4MuxInputPin* pPin);
 // The audio type the feeds offer: a private audio subtype with a wave format.
 const CMediaType& FeedType();
 
+// For tests that make filters of their own: a multiplexer made by its create
+// function outside any graph, *ppFilter its IBaseFilter with the caller's one
+// reference; null (and a test failure) when it could not be made.
+CMpeg4Mux* CreateMux(IBaseFilter** ppFilter);
+// A new feed source offering FeedType(), with one reference for the caller, its
+// pin connected to pInput through Connect as a graph would; null (and a test
+// failure) when it did not connect (the feed is then released).
+CFeedSource* ConnectedFeed(IPin* pInput);
+
 class MuxFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -32,18 +32,14 @@ TEST(OutputRace, StopAndDisconnectWhileUpstreamThreadsDeliver) {
     const LONG cObjectsBefore = CBaseObject::ObjectsActive();
     for (const OutputCase& c : kOutputCases) {
         for (int r = 0; r < kRounds; ++r) {
-            HRESULT hr = S_OK;
-            CMpeg4Mux* pMux = static_cast<CMpeg4Mux*>(CMpeg4Mux::CreateInstance(nullptr, &hr));
-            ASSERT_NE(pMux, nullptr);
             IBaseFilter* pFilter = nullptr;
-            ASSERT_EQ(pMux->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)), S_OK);
+            CMpeg4Mux* pMux = CreateMux(&pFilter);
+            ASSERT_NE(pMux, nullptr);
             ASSERT_EQ(pMux->SetPassThrough(c.bPassThrough), S_OK);
             std::vector<CFeedSource*> feeds;
             for (int i = 0; i < kInputs; ++i) {
-                feeds.push_back(new CFeedSource(FeedType()));
-                static_cast<IBaseFilter*>(feeds.back())->AddRef();
-                ASSERT_EQ(feeds.back()->OutputPin()->Connect(static_cast<IPin*>(pMux->GetInputPin(i)), &FeedType()),
-                          S_OK);
+                feeds.push_back(ConnectedFeed(static_cast<IPin*>(pMux->GetInputPin(i))));
+                ASSERT_NE(feeds.back(), nullptr);
             }
             // A downstream filter that stays a while in each Receive and takes
             // samples in any state, so that a delivery is mostly in progress.

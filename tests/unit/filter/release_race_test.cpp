@@ -35,20 +35,15 @@ TEST(ReleaseRace, FilterReleasedWhileUpstreamThreadsStream) {
     for (const ReleaseCase& c : kReleaseCases) {
         std::vector<long long> msReleases;  // how long each round's release took
         for (int r = 0; r < kRounds; ++r) {
-            HRESULT hr = S_OK;
-            CMpeg4Mux* pMux = static_cast<CMpeg4Mux*>(CMpeg4Mux::CreateInstance(nullptr, &hr));
-            ASSERT_NE(pMux, nullptr);
             IBaseFilter* pFilter = nullptr;
-            ASSERT_EQ(pMux->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)), S_OK);
+            CMpeg4Mux* pMux = CreateMux(&pFilter);
+            ASSERT_NE(pMux, nullptr);
             ASSERT_EQ(pMux->SetPassThrough(c.bPassThrough), S_OK);
             std::vector<CFeedSource*> feeds;
             for (size_t i = 0; i < c.calls.size(); ++i) {
-                CFeedSource* pFeed = new CFeedSource(FeedType());
-                static_cast<IBaseFilter*>(pFeed)->AddRef();
+                CFeedSource* pFeed = ConnectedFeed(static_cast<IPin*>(pMux->GetInputPin(static_cast<int>(i))));
+                ASSERT_NE(pFeed, nullptr);
                 feeds.push_back(pFeed);
-                ASSERT_EQ(pFeed->OutputPin()->Connect(static_cast<IPin*>(pMux->GetInputPin(static_cast<int>(i))),
-                                                      &FeedType()),
-                          S_OK);
                 ASSERT_EQ(static_cast<IBaseFilter*>(pFeed)->Pause(), S_OK);
             }
             ASSERT_EQ(pFilter->Pause(), S_OK);

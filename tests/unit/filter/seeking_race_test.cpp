@@ -73,11 +73,9 @@ TEST(SeekingRace, ForwardingSurvivesTheRemovalOfTheFirstInput) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const LONG cObjectsBefore = CBaseObject::ObjectsActive();
     for (int f = 0; f < kFilters; ++f) {
-        HRESULT hr = S_OK;
-        CMpeg4Mux* pMux = static_cast<CMpeg4Mux*>(CMpeg4Mux::CreateInstance(nullptr, &hr));
-        ASSERT_NE(pMux, nullptr);
         IBaseFilter* pFilter = nullptr;  // the test's reference, released last
-        ASSERT_EQ(pMux->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)), S_OK);
+        CMpeg4Mux* pMux = CreateMux(&pFilter);
+        ASSERT_NE(pMux, nullptr);
         SeekingCaller caller;
         ASSERT_EQ(pMux->NonDelegatingQueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&caller.pSeeking)),
                   S_OK);
