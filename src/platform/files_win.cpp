@@ -19,6 +19,24 @@ std::string SystemErrorText(DWORD error) {
     return text;
 }
 
+// A handle for reading the file's attributes only (directories too); closed by its owner.
+class CAttributeHandle {
+public:
+    explicit CAttributeHandle(const std::string& path)
+        : m_h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~CAttributeHandle() {
+        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    }
+    CAttributeHandle(const CAttributeHandle&) = delete;
+    CAttributeHandle& operator=(const CAttributeHandle&) = delete;
+    bool Ok() const { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
 }  // namespace
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
@@ -40,28 +58,6 @@ bool FileIsReadable(const std::string& path) {
     CloseHandle(hFile);
     return true;
 }
-
-namespace {
-
-// A handle for reading the file's attributes only (directories too); closed by its owner.
-class CAttributeHandle {
-public:
-    explicit CAttributeHandle(const std::string& path)
-        : m_h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
-    ~CAttributeHandle() {
-        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-    }
-    CAttributeHandle(const CAttributeHandle&) = delete;
-    CAttributeHandle& operator=(const CAttributeHandle&) = delete;
-    bool Ok() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
-
-}  // namespace
 
 FileKind KindOfFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
