@@ -53,6 +53,10 @@ MEDIA = {
                   "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "10000"],
     "program.mpg": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
                     "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-f", "mpeg"],
+    # A program stream of MPEG-1 video (left out) and MP3.
+    "mpeg1_video.mpg": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
+                        "-i", "sine=sample_rate=44100", "-t", "1", "-c:v", "mpeg1video", "-c:a", "libmp3lame",
+                        "-f", "mpeg"],
     "tags.mp3": ["-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", "-c:a", "libmp3lame",
                  "-metadata", "title=A Title", "-metadata", "artist=An Artist", "-metadata", "album=An Album",
                  "-metadata", "date=2019", "-metadata", "genre=Folk", "-metadata", "track=4/12",
@@ -173,6 +177,9 @@ REFERENCE_CASES = [
     (["late_audio_14s.mkv"], ["--pass-through"], False),
     (["late_video_14s.mkv"], ["--pass-through"], False),
 ]
+# Inputs with a stream that is left out with a warning: the file, the stream's
+# index and its codec as the warning names them.
+WARNED_INPUTS = [("with_pcm.mkv", 1, "pcm_s16le"), ("early_ac3.ts", 2, "ac3"), ("mpeg1_video.mpg", 0, "mpeg1video")]
 # Times and durations may differ by this much from the reference (seconds).
 TIME_TOLERANCE = 0.002
 
@@ -532,7 +539,7 @@ class Case:
     def warning_for_unsupported_stream(self):
         # The stream left out is warned of; the MP4 is ffmpeg's copy of the others
         # (in MPEG-TS the AC-3 stream starts first: the others' start becomes 0).
-        for name, stream, codec in (("with_pcm.mkv", 1, "pcm_s16le"), ("early_ac3.ts", 2, "ac3")):
+        for name, stream, codec in WARNED_INPUTS:
             r = self.tesselmux(name, "-q", "-o", self.out())
             check(r.returncode == 0, "%s: exit %d: %s" % (name, r.returncode, r.stderr))
             lines = r.stderr.splitlines()

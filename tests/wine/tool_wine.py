@@ -36,7 +36,8 @@ CHECKED_RUNS = [([SAMPLE], []),
                 (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"]),
                 (["mpeg4.mp4", "raw.m4v", "both.avi"], [])]
 RUNS = CHECKED_RUNS + [(inputs, options) for inputs, options, _ in tool_e2e.REFERENCE_CASES
-                       if (inputs, options) not in CHECKED_RUNS]
+                       if (inputs, options) not in CHECKED_RUNS] + \
+    [([name], []) for name, _, _ in tool_e2e.WARNED_INPUTS]
 
 
 def probe(path):
@@ -53,11 +54,16 @@ def compare_row(exe, native, media, work, n):
     label = " ".join([os.path.basename(i) for i in inputs] + options)
     paths = [i if os.path.isabs(i) else os.path.join(media, i) for i in inputs]
     outs = {}
+    warnings = {}
     for name, command in (("native", [native]), ("windows", ["wine", exe])):
         outs[name] = os.path.join(work, "%d.%s.mp4" % (n, name))
         r = run(command + paths + options + ["-q", "-o", outs[name]], cwd=work)
-        check(r.returncode == 0 and r.stderr == "",
-              "%s: %s tool: exit %d: %s" % (label, name, r.returncode, r.stderr))
+        check(r.returncode == 0, "%s: %s tool: exit %d: %s" % (label, name, r.returncode, r.stderr))
+        warnings[name] = r.stderr.replace("\r\n", "\n")
+    # The inputs with a stream left out warn of it, in the same words on both.
+    check(warnings["windows"] == warnings["native"],
+          "%s: the tools warned %r / native %r" % (label, warnings["windows"], warnings["native"]))
+    check(RUNS[n] not in CHECKED_RUNS or warnings["native"] == "", "%s: warned %r" % (label, warnings["native"]))
     if RUNS[n] in CHECKED_RUNS:
         tool_e2e.check_output(outs["windows"], tool_e2e.expected_streams(media, paths))
     else:
