@@ -72,6 +72,21 @@ int CBackgroundOutput::Finish() {
     return result < 0 ? result : 0;
 }
 
+int CBackgroundOutput::Flush() {
+    if (!m_pOuter) return AVERROR(EINVAL);
+    avio_flush(m_pOuter);  // nothing when the buffer is empty
+    if (m_pOuter->error < 0) return m_pOuter->error;
+    m_evQueued.Set();
+    CAutoLock lock(&m_csQueue);
+    return m_error;
+}
+
+int CBackgroundOutput::Sync() {
+    const int result = Flush();
+    const int queued = WaitIdle();
+    return result < 0 ? result : queued;
+}
+
 int CBackgroundOutput::WritePacket(void* pOpaque, uint8_t* pBuffer, int cbBuffer) {
     return static_cast<CBackgroundOutput*>(pOpaque)->Write(pBuffer, cbBuffer);
 }

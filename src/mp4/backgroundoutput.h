@@ -40,6 +40,14 @@ public:
     // Flushes the context, waits until every byte is in the file and closes it.
     // Returns 0 or the first failure (writing, flushing or closing).
     int Finish();
+    // Hands what the context holds to the writer now (a block not yet full) and
+    // wakes the writer at once, without waiting for the file: for fragments, which
+    // must reach the file as soon as the muxer has made them. Returns 0 or the kept
+    // failure.
+    int Flush();
+    // Flush, then waits until every byte handed on is in the file: for reading the
+    // file back by its name. Returns 0 or the kept failure.
+    int Sync();
     // What the destructor does, at once: for a caller that removes the file next.
     void Abandon();
 
