@@ -74,9 +74,12 @@ int CBackgroundOutput::Finish() {
 
 int CBackgroundOutput::Flush() {
     if (!m_pOuter) return AVERROR(EINVAL);
+    const uint64_t cBefore = m_cHandedOn;
     avio_flush(m_pOuter);  // nothing when the buffer is empty
     if (m_pOuter->error < 0) return m_pOuter->error;
-    m_evQueued.Set();
+    // The writer is woken only for bytes handed on now: waking it for nothing
+    // would cost two thread switches per call.
+    if (m_cHandedOn != cBefore) m_evQueued.Set();
     CAutoLock lock(&m_csQueue);
     return m_error;
 }
@@ -132,6 +135,7 @@ int CBackgroundOutput::Write(const uint8_t* pBuffer, int cbBuffer) {
         std::memcpy(pBlock->pData, pBuffer, cb);
     }
     pBlock->cb = cb;
+    ++m_cHandedOn;
     bool bWake;
     {
         CAutoLock lock(&m_csQueue);

@@ -13,6 +13,7 @@
 // thread touches only the queue (under the object's lock) and the file.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -78,6 +79,7 @@ private:
     AVIOContext* m_pOuter = nullptr;  // the muxer's context, its buffer owned
     AVIOContext* m_pFile = nullptr;   // the file, written directly (no buffer of its own)
     std::vector<std::unique_ptr<Block>> m_Blocks;  // every block, owned
+    uint64_t m_cHandedOn = 0;  // blocks queued so far; the muxer's thread only
 
     CCritSec m_csQueue;  // guards the members below
     std::deque<Block*> m_Queued;
