@@ -25,7 +25,7 @@ namespace {
 // interrupted. The multiplexer's pass-through mode does not order the packets by
 // time: the writer then does.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
-                                        bool bPassThrough) {
+                                        const ToolOptions& options) {
     MetadataTags fileTags;
     std::vector<MetadataTags> streamTags;
     ReadInputTags(inputs, &fileTags, &streamTags);
@@ -34,7 +34,9 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     RemoveFileOnInterrupt(TemporaryPathFor(output));
     auto pWriter = std::make_unique<CMp4Writer>(output);
     pWriter->SetTags(fileTags, streamTags);
-    pWriter->SetOrderByDecodeTime(bPassThrough);
+    pWriter->SetOrderByDecodeTime(options.bPassThrough);
+    pWriter->SetFragmentDuration(options.tFragment);
+    pWriter->SetFastStart(options.bFastStart);
     return pWriter;
 }
 
@@ -56,7 +58,7 @@ int Run(const ToolOptions& options) {
     if (options.bInspect)
         pSink = CInspectPrinter::Make(std::cout, options.bJson);
     else
-        pSink = MakeWriter(output, inputs, options.bPassThrough);
+        pSink = MakeWriter(output, inputs, options);
     run.SetPassThrough(options.bPassThrough);
     for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());
