@@ -118,11 +118,10 @@ MPEG1WAVEFORMAT AudioFormatOfFrame(const MpegAudioFrameHeader& h) {
     return mwf;
 }
 
-// True when the fields the multiplexer reads (layer, MPEG-1 flag, channels, rate)
-// are the same in both blocks.
-bool SameForMultiplexer(const MPEG1WAVEFORMAT& a, const MPEG1WAVEFORMAT& b) {
-    return a.fwHeadLayer == b.fwHeadLayer && (a.fwHeadFlags & ACM_MPEG_ID_MPEG1) == (b.fwHeadFlags & ACM_MPEG_ID_MPEG1) &&
-           a.wfx.nChannels == b.wfx.nChannels && a.wfx.nSamplesPerSec == b.wfx.nSamplesPerSec;
+// True when both blocks hold the same header fields (both are made whole, with
+// zero PTS fields, so their bytes compare).
+bool SameHeaderFields(const MPEG1WAVEFORMAT& a, const MPEG1WAVEFORMAT& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 // The VIDEOINFOHEADER fields of a FORMAT_VideoInfo or FORMAT_VideoInfo2 block, with
@@ -223,7 +222,7 @@ HRESULT CStreamAdaptation::FirstSample(const BYTE* p, size_t cb, CMediaType* pCh
         MPEG1WAVEFORMAT current;
         std::memcpy(&current, m_Output.pbFormat, sizeof(current));
         const MPEG1WAVEFORMAT framed = AudioFormatOfFrame(h);
-        if (SameForMultiplexer(current, framed)) return S_FALSE;
+        if (SameHeaderFields(current, framed)) return S_FALSE;
         hr = SetAudioOutput(framed, &changed);
     } else if (IsEqualGUID(m_Output.formattype, FORMAT_VideoInfo)) {
         std::vector<BYTE> config;

@@ -9,7 +9,8 @@
 //    MPEG1WAVEFORMAT. The layer comes from fwHeadLayer (a 40-byte block), from the
 //    subtype (0x55: Layer III) or is taken as Layer II; the MPEG-1 flag from the
 //    sample rate. The first frame header of the first sample replaces the type when
-//    it gives another layer, rate or channel count.
+//    any field it gives differs (a block without the bit rate or mode, as Wine's AVI
+//    splitter gives, or a frame of another layer than the block says).
 //  - MPEG-4 Visual video under an adapted FourCC (FORMAT_VideoInfo or
 //    FORMAT_VideoInfo2) becomes MEDIASUBTYPE_Mpeg4MuxVideo0: with the stream's own
 //    headers (from a video object layer in the block's tail) as FORMAT_Mpeg4MuxVideoInfo;

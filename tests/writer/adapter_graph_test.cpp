@@ -41,7 +41,7 @@ CMediaType AudioInputType(bool bWhole) {
         StoreLe32(b.data() + 20, 128000);
         b[24] = 1;  // ACM_MPEG_STEREO
         b[28] = 1;
-        b[30] = 0x10;  // ACM_MPEG_ID_MPEG1
+        b[30] = 0x18;  // ACM_MPEG_ID_MPEG1, ACM_MPEG_PROTECTIONBIT (no CRC): as the frames say
     }
     CMediaType mt(&MEDIATYPE_Audio);
     mt.SetSubtype(&kSubtypeMpegAudioPayload);
@@ -198,7 +198,7 @@ TEST_F(AdapterGraph, SamplesGoThroughUnchangedAndWithoutACopy) {
         EXPECT_EQ(got[i].bDiscontinuity, sent[i].bDiscontinuity);
         EXPECT_EQ(got[i].bHasMediaTime, sent[i].bHasMediaTime);
         if (sent[i].bHasMediaTime) EXPECT_EQ(got[i].llMediaStart, sent[i].llMediaStart);
-        EXPECT_FALSE(got[i].bHasMediaType);  // the frames agree with the connection type
+        EXPECT_FALSE(got[i].bHasMediaType);  // the frames agree with the connection type in every field
     }
 }
 

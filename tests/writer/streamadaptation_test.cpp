@@ -338,30 +338,46 @@ TEST(StreamAdaptation, VideoWithoutHeadersGetsTheMultiplexersOwnUntilTheFirstSam
     EXPECT_TRUE(other.OutputType() == first);
 }
 
-TEST(StreamAdaptation, TheFirstFrameHeaderCorrectsWhatTheBlockCouldNotTell) {
-    // A WAVEFORMATEX alone says no layer: Layer II is assumed until the first frame.
-    TestMediaType in(MEDIATYPE_Audio, kSubtypeMpegAudioPayload, FORMAT_WaveFormatEx,
-                     WaveBlock(18, 0x50, 2, 44100, 16000, 0));
-    CStreamAdaptation adaptation;
-    ASSERT_EQ(adaptation.SetInputType(*in.Get()), S_OK);
-    const std::vector<BYTE> layer3 = {0x00, 0xFF, 0xFB, 0x90, 0x64, 0x11};  // 128 kbit/s, joint stereo
-    CMediaType changed;
-    ASSERT_EQ(adaptation.FirstSample(layer3.data(), layer3.size(), &changed), S_OK);
-    ExpectAudioOutput(changed, {2, 44100, ACM_MPEG_LAYER3, 128000, kJoint, kMpeg1 | 0x0004 /* original */ | 0x0008 /* no CRC */});
-    EXPECT_TRUE(adaptation.OutputType() == changed);
-    EXPECT_EQ(adaptation.FirstSample(layer3.data(), layer3.size(), &changed), S_FALSE);
-
-    // A frame that agrees with the block in what the multiplexer reads changes nothing.
-    TestMediaType mp2(MEDIATYPE_Audio, kSubtypeMpegAudioPayload, FORMAT_WaveFormatEx,
-                      Mpeg1WaveBlock(1, 48000, 2, 64000, kMono, kMpeg1));
-    ASSERT_EQ(adaptation.SetInputType(*mp2.Get()), S_OK);
-    const CMediaType connected = adaptation.OutputType();
-    const std::vector<BYTE> layer2 = {0xFF, 0xFD, 0x54, 0xC0};  // 80 kbit/s, 48 kHz, mono
-    EXPECT_EQ(adaptation.FirstSample(layer2.data(), layer2.size(), &changed), S_FALSE);
-    EXPECT_TRUE(adaptation.OutputType() == connected);
-    // Nor does a first sample without a frame header.
-    ASSERT_EQ(adaptation.SetInputType(*mp2.Get()), S_OK);
-    EXPECT_EQ(adaptation.FirstSample(layer3.data(), 4, &changed), S_FALSE);  // FF FB 90 cut off
+TEST(StreamAdaptation, TheFirstFrameHeaderGivesTheFieldsTheBlockLacksOrMisstates) {
+    // 128 kbit/s Layer III at 44.1 kHz, joint stereo (extension 2), original, no CRC.
+    const std::vector<BYTE> layer3 = {0x00, 0xFF, 0xFB, 0x90, 0x64, 0x11};
+    const AudioOut framed3 = {2, 44100, ACM_MPEG_LAYER3, 128000, kJoint, kMpeg1 | 0x0004 | 0x0008};
+    // 80 kbit/s Layer II at 48 kHz, mono, no CRC.
+    const std::vector<BYTE> layer2 = {0xFF, 0xFD, 0x54, 0xC0};
+    std::vector<BYTE> agreeing = Mpeg1WaveBlock(1, 48000, 2, 80000, kMono, kMpeg1 | 0x0008);
+    // Wine's AVI splitter: the layer, channels and rate, no bit rate, mode or flags.
+    std::vector<BYTE> wine = Mpeg1WaveBlock(2, 44100, 4, 0, 0, 0);
+    PutLe16(wine, 28, 0);
+    struct Case {
+        const char* name;
+        GUID subtype;
+        std::vector<BYTE> block;
+        std::vector<BYTE> sample;
+        bool bChanged;
+        AudioOut out;  // the output type after the first sample
+    } cases[] = {
+        {"a WAVEFORMATEX alone, Layer III frames", kSubtypeMpegAudioPayload, WaveBlock(18, 0x50, 2, 44100, 16000, 0),
+         layer3, true, framed3},
+        {"a block without bit rate and mode", kSubtypeMpegAudioPayload, wine, layer3, true, framed3},
+        {"a block that agrees in every field", kSubtypeMpegAudioPayload, agreeing, layer2, false,
+         {1, 48000, ACM_MPEG_LAYER2, 80000, kMono, kMpeg1 | 0x0008}},
+        {"no frame header in the sample", kSubtypeMpegAudioPayload, wine,
+         std::vector<BYTE>(layer3.begin(), layer3.begin() + 4), false, {2, 44100, ACM_MPEG_LAYER3, 0, kStereo, kMpeg1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMediaType in(MEDIATYPE_Audio, c.subtype, FORMAT_WaveFormatEx, c.block);
+        CStreamAdaptation adaptation;
+        ASSERT_EQ(adaptation.SetInputType(*in.Get()), S_OK);
+        std::vector<BYTE> sample = c.sample;
+        sample.shrink_to_fit();
+        CMediaType changed;
+        ASSERT_EQ(adaptation.FirstSample(sample.data(), sample.size(), &changed), c.bChanged ? S_OK : S_FALSE);
+        ExpectAudioOutput(adaptation.OutputType(), c.out);
+        if (c.bChanged) EXPECT_TRUE(adaptation.OutputType() == changed);
+        // Only the first sample is read.
+        EXPECT_EQ(adaptation.FirstSample(layer2.data(), layer2.size(), &changed), S_FALSE);
+    }
 }
 
 TEST(StreamAdaptation, RefusesOtherTypesAndShortOrImpossibleBlocks) {
