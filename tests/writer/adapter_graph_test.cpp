@@ -173,32 +173,46 @@ CTestRenderer* AddRenderer(IFilterGraph2* pGraph) {
     return pRenderer;
 }
 
-TEST_F(AdapterGraph, SamplesGoThroughUnchangedAndWithoutACopy) {
-    const std::vector<TestSample> sent = AudioFrames(5, 2);
-    ASSERT_EQ(ConnectSource(AudioInputType(true), sent), S_OK);
-    CTestRenderer* renderer = AddRenderer(graph.Get());
-    ASSERT_EQ(graph->ConnectDirect(adapter->OutputPin(), renderer->InputPin(), nullptr), S_OK);
-    EXPECT_TRUE(adapter->OutputPin()->SharesAllocator());
-    AM_MEDIA_TYPE connected = {};
-    ASSERT_EQ(renderer->InputPin()->ConnectionMediaType(&connected), S_OK);
-    EXPECT_TRUE(IsEqualGUID(connected.subtype, MEDIASUBTYPE_MPEG1Payload));
-    EXPECT_EQ(connected.cbFormat, 40u);
-    FreeMediaType(connected);
+// Without a copy where the renderer takes the upstream allocator read-only, with
+// one copy into the adapter's own buffers where it refuses that: either way the
+// renderer gets every sample's bytes, times, media times and marks as sent.
+TEST_F(AdapterGraph, SamplesGoThroughUnchangedWithOrWithoutACopy) {
+    for (const bool bRefuseReadOnly : {false, true}) {
+        SCOPED_TRACE(bRefuseReadOnly ? "copied" : "shared");
+        const std::vector<TestSample> sent = AudioFrames(5, 2);
+        if (adapter->InputPin()->IsConnected()) {
+            graph->Disconnect(adapter->InputPin());
+            graph->Disconnect(source->OutputPin());
+        }
+        ASSERT_EQ(ConnectSource(AudioInputType(true), sent), S_OK);
+        CTestRenderer* renderer = AddRenderer(graph.Get());
+        renderer->SetRefuseReadOnlyAllocators(bRefuseReadOnly);
+        ASSERT_EQ(graph->ConnectDirect(adapter->OutputPin(), renderer->InputPin(), nullptr), S_OK);
+        EXPECT_EQ(adapter->OutputPin()->SharesAllocator(), !bRefuseReadOnly);
+        AM_MEDIA_TYPE connected = {};
+        ASSERT_EQ(renderer->InputPin()->ConnectionMediaType(&connected), S_OK);
+        EXPECT_TRUE(IsEqualGUID(connected.subtype, MEDIASUBTYPE_MPEG1Payload));
+        EXPECT_EQ(connected.cbFormat, 40u);
+        FreeMediaType(connected);
 
-    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-    const std::vector<TestSample> got = renderer->ReceivedSamples();
-    ASSERT_EQ(got.size(), sent.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].bytes, sent[i].bytes);
-        EXPECT_EQ(got[i].tStart, sent[i].tStart);
-        EXPECT_EQ(got[i].bNoStopTime, sent[i].bNoStopTime);
-        if (!sent[i].bNoStopTime) EXPECT_EQ(got[i].tStop, sent[i].tStop);
-        EXPECT_EQ(got[i].bSyncPoint, sent[i].bSyncPoint);
-        EXPECT_EQ(got[i].bDiscontinuity, sent[i].bDiscontinuity);
-        EXPECT_EQ(got[i].bHasMediaTime, sent[i].bHasMediaTime);
-        if (sent[i].bHasMediaTime) EXPECT_EQ(got[i].llMediaStart, sent[i].llMediaStart);
-        EXPECT_FALSE(got[i].bHasMediaType);  // the frames agree with the connection type in every field
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        const std::vector<TestSample> got = renderer->ReceivedSamples();
+        ASSERT_EQ(got.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].bytes, sent[i].bytes);
+            EXPECT_EQ(got[i].tStart, sent[i].tStart);
+            EXPECT_EQ(got[i].bNoStopTime, sent[i].bNoStopTime);
+            if (!sent[i].bNoStopTime) EXPECT_EQ(got[i].tStop, sent[i].tStop);
+            EXPECT_EQ(got[i].bSyncPoint, sent[i].bSyncPoint);
+            EXPECT_EQ(got[i].bDiscontinuity, sent[i].bDiscontinuity);
+            EXPECT_EQ(got[i].bHasMediaTime, sent[i].bHasMediaTime);
+            if (sent[i].bHasMediaTime) EXPECT_EQ(got[i].llMediaStart, sent[i].llMediaStart);
+            EXPECT_FALSE(got[i].bHasMediaType);  // the frames agree with the connection type in every field
+        }
+        graph->Disconnect(adapter->OutputPin());
+        graph->Disconnect(renderer->InputPin());
+        graph->RemoveFilter(renderer);
     }
 }
 
