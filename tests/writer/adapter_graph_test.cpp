@@ -248,6 +248,19 @@ TEST_F(AdapterGraph, RefusesOtherTypesAtConnection) {
     EXPECT_EQ(types->Next(1, &pmt, nullptr), S_FALSE);
 }
 
+TEST_F(AdapterGraph, TheOutputAnswersSeekingForTheSource) {
+    source->SetDuration(123456789);
+    ASSERT_EQ(ConnectSource(AudioInputType(true), AudioFrames(1, 2)), S_OK);
+    CComRef<IMediaSeeking> seeking;
+    ASSERT_EQ(adapter->OutputPin()->QueryInterface(IID_IMediaSeeking, seeking.OutVoid()), S_OK);
+    LONGLONG duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 123456789);
+    // The interface's references are the pin's, so the filter lives while it is held.
+    CComRef<IPin> pin;
+    EXPECT_EQ(seeking->QueryInterface(IID_IPin, pin.OutVoid()), S_OK);
+}
+
 // The MP4 file's one stream: its kind, extradata and packet count.
 struct FileStream {
     bool bOpened = false;
