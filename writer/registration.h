@@ -1,6 +1,8 @@
-// What tesselmp4 tells the system about its filter: the factory template table and
-// the filter's setup data, registered in the default DirectShow category at
-// MERIT_DO_NOT_USE, so that intelligent connection never picks it.
+// What tesselmp4 tells the system about its filters: the factory template table and
+// the filters' setup data, registered in the default DirectShow category: the MP4
+// File Writer at MERIT_DO_NOT_USE, so that intelligent connection never picks it,
+// the MPEG Stream Adapter at a merit at which intelligent connection tries it
+// between a splitter's MPEG pin and the multiplexer.
 #pragma once
 
 #include "base/classfactory.h"
@@ -9,6 +11,11 @@ inline constexpr DWORD MP4_FILE_WRITER_MERIT = 0x00200000;  // MERIT_DO_NOT_USE
 
 extern const WCHAR g_wszMp4FileWriterName[];  // "tesselmux MP4 File Writer"
 extern const AMOVIESETUP_FILTER g_Mp4FileWriterSetup;
+
+inline constexpr DWORD MPEG_STREAM_ADAPTER_MERIT = 0x00400000;  // MERIT_UNLIKELY
+
+extern const WCHAR g_wszMpegStreamAdapterName[];  // "tesselmux MPEG Stream Adapter"
+extern const AMOVIESETUP_FILTER g_MpegStreamAdapterSetup;
 
 // The module's exported registration entry points (DllGetClassObject and
 // DllCanUnloadNow come from the base library over g_Templates).
