@@ -8,6 +8,7 @@
 #include "libav/libav.h"
 #include "libav/libavlog.h"
 #include "mp4/mp4writer.h"
+#include "platform/allocator.h"
 #include "source/streamselect.h"
 #include "tools/inspectprinter.h"
 #include "tools/mediatags.h"
@@ -72,6 +73,7 @@ int Run(const ToolOptions& options) {
 
 int main(int argc, char** argv) {
     InstallInterruptHandlers();
+    KeepFreedMemoryForReuse();
     av_log_set_level(AV_LOG_QUIET);
     KeepLibavErrors();
     try {
