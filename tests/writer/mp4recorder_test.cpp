@@ -34,6 +34,7 @@ const int kVideoFrames = 10;
 const int kAudioFrames = 15;
 const REFERENCE_TIME kVideoFrame = 400000;  // 25 frames per second
 const REFERENCE_TIME kAudioFrame = 261224;  // 1152 samples at 44.1 kHz
+const LONGLONG kVideoDuration = kVideoFrames * kVideoFrame;
 const DWORD kEndTimeoutMs = 30000;
 
 // Stand-in frames: MPEG-4 video (00 00 01 B6 n, every 4th a key frame) and MPEG-1
@@ -76,6 +77,7 @@ protected:
         ASSERT_EQ(sink->SetFileName(Widen(output).c_str(), nullptr), S_OK);
         video = AddSource(MakeFourCCVideoType("XVID", 176, 144, kVideoFrame),
                           Frames(kVideoFrames, kVideoFrame, {0x00, 0x00, 0x01, 0xB6}, 4), L"video");
+        video->SetDuration(kVideoDuration);
         audio = AddSource(MakeMpegAudioType(44100, 2, 2), Frames(kAudioFrames, kAudioFrame, {0xFF, 0xFD, 0x00}, 1),
                           L"audio");
     }
@@ -172,6 +174,20 @@ TEST_F(Mp4Recorder, RecordsEachSourceInATrackOfItsFileRunAfterRun) {
     EXPECT_EQ(ListedPins(), (PinList{{L"Input1", true}, {L"Input2", false}}));
     ASSERT_EQ(ConnectToFreeInput(audio), S_OK);
     EXPECT_EQ(ListedPins(), (PinList{{L"Input1", true}, {L"Input2", true}, {L"Input3", false}}));
+
+    // The multiplexer's seeking (the duration from upstream of its first input)
+    // and the writer's file name, as the recorder's.
+    CComRef<IMediaSeeking> seeking;
+    ASSERT_EQ(recorder->QueryInterface(IID_IMediaSeeking, seeking.OutVoid()), S_OK);
+    LONGLONG tDuration = 0;
+    EXPECT_EQ(seeking->GetDuration(&tDuration), S_OK);
+    EXPECT_EQ(tDuration, kVideoDuration);
+    CComRef<IFileSinkFilter2> sink2;
+    ASSERT_EQ(recorder->QueryInterface(IID_IFileSinkFilter2, sink2.OutVoid()), S_OK);
+    LPOLESTR pName = nullptr;
+    ASSERT_EQ(sink2->GetCurFile(&pName, nullptr), S_OK);
+    EXPECT_EQ(Narrow(pName), output);
+    CoTaskMemFree(pName);
 
     CComRef<IMpeg4MuxStatistics> statistics;
     ASSERT_EQ(recorder->QueryInterface(IID_IMpeg4MuxStatistics, statistics.OutVoid()), S_OK);
