@@ -226,8 +226,9 @@ TEST_F(Mp4Recorder, ListsTheConnectedInputsAndOneFreeInput) {
 }
 
 // A stop before the sources' end, then a run to the end. The writer's stop action
-// decides the stopped run's file: once the writer offers IMp4WriterSettings its
-// default keeps what was received; without it a stop leaves no file.
+// decides the stopped run's file: once the writer offers IMp4WriterSettings (the
+// recorder then offers it too) its default keeps what was received; a writer
+// without it leaves no file after a stop, as this branch's does.
 TEST_F(Mp4Recorder, StopBeforeTheEndThenARunToTheEnd) {
     ASSERT_EQ(ConnectToFreeInput(video), S_OK);
     ASSERT_EQ(ConnectToFreeInput(audio), S_OK);
@@ -240,6 +241,9 @@ TEST_F(Mp4Recorder, StopBeforeTheEndThenARunToTheEnd) {
     for (LONG code : PendingEvents()) EXPECT_NE(code, EC_ERRORABORT);
     CComRef<IMp4WriterSettings> settings;
     if (SUCCEEDED(recorder->QueryInterface(IID_IMp4WriterSettings, settings.OutVoid()))) {
+        DWORD action = MP4_STOP_DISCARD;
+        EXPECT_EQ(settings->GetStopAction(&action), S_OK);
+        EXPECT_EQ(action, static_cast<DWORD>(MP4_STOP_KEEP));
         EXPECT_EQ(folder.Files(), std::vector<std::string>{"out.mp4"});
         EXPECT_EQ(StreamsIn(output).size(), 2u);
     } else {
