@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/pinsearch.h"
@@ -256,6 +257,47 @@ TEST_F(Mp4Recorder, StopBeforeTheEndThenARunToTheEnd) {
     EXPECT_EQ(WaitForEnd(kEndTimeoutMs), EC_COMPLETE);
     ASSERT_EQ(control->Stop(), S_OK);
     EXPECT_EQ(StreamsIn(output), kBothStreams);
+}
+
+// Stops at every moment of a run, while the sources' threads deliver: the
+// writer stops first, so the multiplexer's last deliveries meet a stopped pin;
+// no stop posts an error or hangs, and the run after the last stop completes.
+TEST_F(Mp4Recorder, StopWhileDeliveringPostsNoError) {
+    ASSERT_EQ(ConnectToFreeInput(video), S_OK);
+    ASSERT_EQ(ConnectToFreeInput(audio), S_OK);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int nRuns = 0;
+    for (; std::chrono::steady_clock::now() < tEnd; ++nRuns) {
+        ASSERT_EQ(control->Run(), S_OK);
+        std::this_thread::sleep_for(std::chrono::microseconds(nRuns % 20 * 100));
+        ASSERT_EQ(control->Stop(), S_OK);
+        for (LONG code : PendingEvents()) ASSERT_NE(code, EC_ERRORABORT) << "run " << nRuns;
+    }
+    EXPECT_GT(nRuns, 1);
+    ASSERT_EQ(control->Run(), S_OK);
+    EXPECT_EQ(WaitForEnd(kEndTimeoutMs), EC_COMPLETE);
+    ASSERT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(StreamsIn(output), kBothStreams);
+}
+
+// No run without a file name: the writer's refusal is the recorder's, which
+// stays stopped, and runs once it has a name.
+TEST_F(Mp4Recorder, NoRunWithoutAFileName) {
+    CComRef<IBaseFilter> unnamed;
+    ASSERT_EQ(CoCreateInstance(CLSID_TesselmuxMp4Recorder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               unnamed.OutVoid()),
+              S_OK);
+    EXPECT_EQ(unnamed->Pause(), static_cast<HRESULT>(0x8007007B));  // HRESULT_FROM_WIN32(ERROR_INVALID_NAME)
+    FILTER_STATE state = State_Running;
+    EXPECT_EQ(unnamed->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+    CComRef<IFileSinkFilter> unnamedSink;
+    ASSERT_EQ(unnamed->QueryInterface(IID_IFileSinkFilter, unnamedSink.OutVoid()), S_OK);
+    ASSERT_EQ(unnamedSink->SetFileName(Widen(folder.Path("named.mp4")).c_str(), nullptr), S_OK);
+    EXPECT_EQ(unnamed->Pause(), S_OK);
+    EXPECT_EQ(unnamed->Stop(), S_OK);
+    unnamedSink.Reset();
+    EXPECT_EQ(unnamed.Reset(), 0u);
 }
 
 // The writer's failure reaches the outer graph as the recorder's error event.
