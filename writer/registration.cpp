@@ -1,16 +1,21 @@
 // Registration data and entry points: the server and its filters (the MP4 File
-// Writer and the MPEG Stream Adapter) in the default DirectShow category.
+// Writer, the MPEG Stream Adapter, the MP4 Recorder) in the default DirectShow
+// category, and the MP4 Recorder in the multiplexer category too.
 #include "writer/registration.h"
 
 #include "base/dllsetup.h"
+#include "input/inputpintypes.h"
+#include "platform/comref.h"
 #include "tesselmux/muxguids.h"
 #include "writer/adaptedtypes.h"
 #include "writer/mp4filewriter.h"
+#include "writer/mp4recorder.h"
 #include "writer/mpegstreamadapter.h"
 #include "writer/writerguids.h"
 
 const WCHAR g_wszMp4FileWriterName[] = L"tesselmux MP4 File Writer";
 const WCHAR g_wszMpegStreamAdapterName[] = L"tesselmux MPEG Stream Adapter";
+const WCHAR g_wszMp4RecorderName[] = L"tesselmux MP4 Recorder";
 
 namespace {
 
@@ -55,6 +60,33 @@ const AMOVIESETUP_PIN kAdapterPins[] = {
     {kOutputName, FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 2, kAdapterOutputTypes},
 };
 
+// The recorder's inputs: the multiplexer's, as many as are connected.
+const AMOVIESETUP_PIN kRecorderPins[] = {
+    {kInputName, TRUE, FALSE, FALSE, TRUE, &GUID_NULL, nullptr, INPUT_PIN_TYPE_COUNT, g_InputPinTypes},
+};
+
+// Registers (or unregisters) the recorder in the multiplexer category; the
+// mapper's result.
+HRESULT RegisterRecorderAsMultiplexer(bool bRegister) {
+    CComRef<IFilterMapper2> pMapper;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  pMapper.OutVoid());
+    if (FAILED(hr)) return hr;
+    if (bRegister) {
+        REGFILTER2 rf2 = {};
+        rf2.dwVersion = 1;
+        rf2.dwMerit = MP4_FILE_WRITER_MERIT;
+        rf2.cPins = g_Mp4RecorderSetup.nPins;
+        rf2.rgPins = g_Mp4RecorderSetup.lpPin;
+        hr = pMapper->RegisterFilter(CLSID_TesselmuxMp4Recorder, g_wszMp4RecorderName, nullptr,
+                                     &CLSID_MediaMultiplexerCategory, g_wszMp4RecorderName, &rf2);
+    } else {
+        hr = pMapper->UnregisterFilter(&CLSID_MediaMultiplexerCategory, g_wszMp4RecorderName,
+                                       CLSID_TesselmuxMp4Recorder);
+    }
+    return hr;
+}
+
 }  // namespace
 
 const AMOVIESETUP_FILTER g_MpegStreamAdapterSetup = {&CLSID_TesselmuxMpegStreamAdapter, g_wszMpegStreamAdapterName,
@@ -62,15 +94,25 @@ const AMOVIESETUP_FILTER g_MpegStreamAdapterSetup = {&CLSID_TesselmuxMpegStreamA
 
 const AMOVIESETUP_FILTER g_Mp4FileWriterSetup = {&CLSID_TesselmuxMp4FileWriter, g_wszMp4FileWriterName,
                                                  MP4_FILE_WRITER_MERIT, 1, kPins};
+const AMOVIESETUP_FILTER g_Mp4RecorderSetup = {&CLSID_TesselmuxMp4Recorder, g_wszMp4RecorderName,
+                                               MP4_FILE_WRITER_MERIT, 1, kRecorderPins};
 
 CFactoryTemplate g_Templates[] = {
     {g_wszMp4FileWriterName, &CLSID_TesselmuxMp4FileWriter, CMp4FileWriter::CreateInstance, nullptr,
      &g_Mp4FileWriterSetup},
     {g_wszMpegStreamAdapterName, &CLSID_TesselmuxMpegStreamAdapter, CMpegStreamAdapter::CreateInstance, nullptr,
      &g_MpegStreamAdapterSetup},
+    {g_wszMp4RecorderName, &CLSID_TesselmuxMp4Recorder, CMp4Recorder::CreateInstance, nullptr, &g_Mp4RecorderSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllRegisterServer() {
+    const HRESULT hr = AMovieDllRegisterServer2(TRUE);
+    if (FAILED(hr)) return hr;
+    return RegisterRecorderAsMultiplexer(true);
+}
 
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+STDAPI DllUnregisterServer() {
+    RegisterRecorderAsMultiplexer(false);  // nothing to remove is no failure
+    return AMovieDllRegisterServer2(FALSE);
+}
