@@ -9,7 +9,9 @@
 // The bytes reach the file on a writer thread (CBackgroundOutput), beside the
 // streaming thread that muxes. The file is written under a temporary name in the
 // output's directory and renamed to the output only when complete; a writer
-// destroyed before End succeeded removes the temporary file.
+// destroyed before End succeeded removes the temporary file. A stop of the graph
+// before the end of the stream completes the file with what was written, or
+// removes it when the writer was told to discard it.
 #pragma once
 
 #include <string>
@@ -40,6 +42,9 @@ public:
     // Off by default: the multiplexer's queued mode has ordered them, and each is
     // written at once from the sample.
     void SetOrderByDecodeTime(bool bOrder) { m_bOrderByDecodeTime = bOrder; }
+    // On: a stop before the end of the stream removes the file instead of
+    // completing it (the tool's rule for an interrupted run). Off by default.
+    void SetDiscardOnStop(bool bDiscard) { m_bDiscardOnStop = bDiscard; }
     // Makes one MP4 stream per track and writes the header. Throws MediaError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
     // names no layer, or a header libavformat refuses (with the reason it logged,
@@ -50,8 +55,13 @@ public:
     // Throws MediaError on a write failure and for a start time the stream's time
     // base cannot hold.
     void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
-    // Writes the trailer, closes the file and renames it to the output.
+    // Writes the trailer, closes the file and renames it to the output. Throws
+    // MediaError (the temporary file then goes with the writer).
     void End() override;
+    // End, or Abandon when the writer discards on stop.
+    void Stop() override;
+    // Closes and removes the temporary file; the writer takes nothing more.
+    void Abandon() override;
 
     // The temporary file's path (beside the output).
     const std::string& TemporaryPath() const { return m_strTemporary; }
@@ -78,6 +88,7 @@ private:
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
     bool m_bOrderByDecodeTime = false;
+    bool m_bDiscardOnStop = false;
 };
 
 // The length of a sample from tStart to tStop in timeBase: 0 (unknown) when the

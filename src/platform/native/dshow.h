@@ -419,6 +419,14 @@ struct IFileSinkFilter : IUnknown {
     STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) PURE;
 };
 
+// IFileSinkFilter2's modes.
+#define AM_FILE_OVERWRITE 0x00000001
+
+struct IFileSinkFilter2 : IFileSinkFilter {
+    STDMETHOD(SetMode)(DWORD dwFlags) PURE;
+    STDMETHOD(GetMode)(DWORD* pdwFlags) PURE;
+};
+
 struct IAMFilterMiscFlags : IUnknown {
     STDMETHOD_(ULONG, GetMiscFlags)() PURE;
 };
