@@ -13,6 +13,7 @@ const StreamReadBack* FileReadBack::Stream(bool bVideo) const {
 
 FileReadBack ReadBack(const std::string& path) {
     FileReadBack file;
+    av_log_set_level(AV_LOG_QUIET);  // the stand-in frames do not decode
     AVFormatContext* pContext = nullptr;
     if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) < 0) return file;
     if (avformat_find_stream_info(pContext, nullptr) < 0) {

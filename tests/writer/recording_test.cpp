@@ -61,6 +61,13 @@ protected:
     CRecordingGraph graph;
 };
 
+// Neither EC_COMPLETE nor an error event among the events (the platform's graph
+// may post others, such as EC_CLOCK_CHANGED).
+void ExpectNoEndOfRun(const std::vector<LONG>& events) {
+    for (LONG code : {EC_COMPLETE, EC_ERRORABORT})
+        EXPECT_EQ(std::count(events.begin(), events.end(), code), 0) << ::testing::PrintToString(events);
+}
+
 // The recorded file holds each source's frames from the first, with none missing,
 // up to about the last delivered before the stop.
 void ExpectWholeRecording(const FileReadBack& file, long nVideoDelivered, long nAudioDelivered) {
@@ -88,7 +95,7 @@ TEST_F(Recording, StopKeepsAPlayableFileOfEveryFrameTheWriterReceived) {
     EXPECT_GE(nAudio, 70);
     // Only the file: no temporary file is left, and no event says the run ended.
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"rec.mp4"});
-    EXPECT_EQ(graph.QueuedEvents(), std::vector<LONG>{});
+    ExpectNoEndOfRun(graph.QueuedEvents());
     const FileReadBack file = ReadBack(folder.Path("rec.mp4"));
     ExpectWholeRecording(file, nVideo, nAudio);
     EXPECT_GE(file.duration, 1.0);
@@ -122,7 +129,7 @@ TEST_F(Recording, DiscardOnStopLeavesNoFile) {
     EXPECT_EQ(settings->SetStopAction(MP4_STOP_DISCARD), S_OK);
     EXPECT_EQ(graph.Control()->Stop(), S_OK);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{});
-    EXPECT_EQ(graph.QueuedEvents(), std::vector<LONG>{});
+    ExpectNoEndOfRun(graph.QueuedEvents());
 }
 
 // The file cannot get its name at the stop (a folder has it): the run failed, so
