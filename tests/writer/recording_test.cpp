@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,7 +91,12 @@ void ExpectWholeRecording(const FileReadBack& file, long nVideoDelivered, long n
 
 TEST_F(Recording, StopKeepsAPlayableFileOfEveryFrameTheWriterReceived) {
     Build("rec.mp4");
+    const auto tRun = std::chrono::steady_clock::now();
     const long nVideo = Record(50);  // 2 s
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - tRun).count();
+    // The sources keep to the clock: frame 50 ends 2 s into the run (a loaded
+    // machine only makes the run longer).
+    EXPECT_GE(elapsed, 1.9);
     const long nAudio = graph.Audio()->DeliveredCount();
     EXPECT_GE(nAudio, 70);
     // Only the file: no temporary file is left, and no event says the run ended.
@@ -99,6 +105,7 @@ TEST_F(Recording, StopKeepsAPlayableFileOfEveryFrameTheWriterReceived) {
     const FileReadBack file = ReadBack(folder.Path("rec.mp4"));
     ExpectWholeRecording(file, nVideo, nAudio);
     EXPECT_GE(file.duration, 1.0);
+    EXPECT_LE(file.duration, elapsed + 0.1);
 }
 
 TEST_F(Recording, StopThenRunToANewNameWritesACleanSecondFile) {
