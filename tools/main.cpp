@@ -23,8 +23,10 @@ namespace {
 
 // The MP4 writer for the streams, with their tags, writing output (a checked path,
 // see OutputPathToWrite); its temporary file is removed when the tool is
-// interrupted. The multiplexer's pass-through mode does not order the packets by
-// time: the writer then does.
+// interrupted, and a stop of the graph before the end of the stream (a failure,
+// the run's end) removes it as well: an interrupted run leaves nothing. The
+// multiplexer's pass-through mode does not order the packets by time: the writer
+// then does.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
                                         const ToolOptions& options) {
     MetadataTags fileTags;
@@ -38,6 +40,7 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     pWriter->SetOrderByDecodeTime(options.bPassThrough);
     pWriter->SetFragmentDuration(options.tFragment);
     pWriter->SetFastStart(options.bFastStart);
+    pWriter->SetDiscardOnStop(true);
     return pWriter;
 }
 

@@ -88,6 +88,7 @@ void CMp4Writer::Close() {
     if (!m_pContext) return;
     m_pContext->pb = nullptr;  // m_Output's
     m_pContext.reset();
+    m_Tracks.clear();  // their streams went with the context
     m_Output.Abandon();  // closes the file (if Finish has not), so that it can be removed
 }
 
@@ -190,6 +191,7 @@ void CMp4Writer::Finalise() {
 }
 
 void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) {
+    if (!m_pContext) throw MediaError("MP4 output of " + m_strPath + " was closed");
     OutputTrack* pTrack = nullptr;
     for (OutputTrack& t : m_Tracks) {
         if (t.streamId == track.streamId) pTrack = &t;
@@ -237,6 +239,7 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
 
 void CMp4Writer::End() {
     if (!m_bHeaderWritten) throw MediaError("MP4 output ended before it began");
+    if (!m_pContext) throw MediaError("MP4 output of " + m_strPath + " was closed");
     TakeLibavError();
     int result = av_write_trailer(m_pContext.get());
     if (result < 0) Fail("cannot write " + m_strPath, result);
@@ -248,4 +251,14 @@ void CMp4Writer::End() {
     if (!RenameReplacing(m_strTemporary, m_strPath, &reason))
         throw MediaError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;
+}
+
+void CMp4Writer::Stop() {
+    if (m_bDiscardOnStop) Abandon();
+    else End();
+}
+
+void CMp4Writer::Abandon() {
+    Close();
+    if (!m_bCommitted) RemoveFileIfPresent(m_strTemporary);
 }

@@ -9,7 +9,9 @@
 // The bytes reach the file on a writer thread (CBackgroundOutput), beside the
 // streaming thread that muxes. The file is written under a temporary name in the
 // output's directory and renamed to the output only when complete; a writer
-// destroyed before End succeeded removes the temporary file.
+// destroyed before End succeeded removes the temporary file. A stop of the graph
+// before the end of the stream completes the file with what was written, or
+// removes it when the writer was told to discard it.
 //
 // Fragmented recording (SetFragmentDuration): libavformat's fragmented mp4
 // (an empty initial moov, then a moof and mdat per fragment), each fragment
@@ -68,6 +70,9 @@ public:
     // its index first, and moving its media data at the end would cost what
     // fragments save.
     void SetFastStart(bool bFastStart) { m_bFastStart = bFastStart; }
+    // On: a stop before the end of the stream removes the file instead of
+    // completing it (the tool's rule for an interrupted run). Off by default.
+    void SetDiscardOnStop(bool bDiscard) { m_bDiscardOnStop = bDiscard; }
     // Makes one MP4 stream per track and writes the header. Throws MediaError for a
     // track of another stream type, a rate of 0, an MPEG audio configuration that
     // names no layer, a negative fragment duration, fast start with fragments, or a
@@ -81,8 +86,13 @@ public:
     void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) override;
     // Writes the trailer (a fragmented recording: its last fragment, then the index
     // rewrite), closes the file and renames it to the output. Throws MediaError
-    // when a write fails or the rewrite finds the fragments not as written.
+    // when a write fails or the rewrite finds the fragments not as written (the
+    // temporary file then goes with the writer).
     void End() override;
+    // End, or Abandon when the writer discards on stop.
+    void Stop() override;
+    // Closes and removes the temporary file; the writer takes nothing more.
+    void Abandon() override;
 
     // The temporary file's path (beside the output).
     const std::string& TemporaryPath() const { return m_strTemporary; }
@@ -116,6 +126,7 @@ private:
     REFERENCE_TIME m_tFragment = 0;
     bool m_bFastStart = false;
     std::unique_ptr<CIndexShadow> m_pShadow;  // while fragmented: the plain index
+    bool m_bDiscardOnStop = false;
 };
 
 // The length of a sample from tStart to tStop in timeBase: 0 (unknown) when the

@@ -222,6 +222,36 @@ TEST_F(Mp4Writer, DestroyedBeforeEndLeavesNothing) {
     EXPECT_FALSE(Exists(output));
 }
 
+// A stop before the end of the stream completes the file with every packet, or,
+// told to discard, leaves nothing; a discarded writer refuses more packets.
+TEST_F(Mp4Writer, StopCompletesTheFileOrDiscardsIt) {
+    for (bool bDiscard : {false, true}) {
+        SCOPED_TRACE(bDiscard ? "discard" : "keep");
+        const std::vector<MuxTrack> tracks = Tracks();
+        std::string temporary;
+        {
+            CMp4Writer writer(output);
+            writer.SetDiscardOnStop(bDiscard);
+            temporary = writer.TemporaryPath();
+            writer.Begin({}, tracks);
+            WritePackets(writer, tracks);
+            writer.Stop();
+            EXPECT_FALSE(Exists(temporary));
+            if (bDiscard) EXPECT_THROW(WritePackets(writer, tracks), MediaError);
+        }
+        EXPECT_FALSE(Exists(temporary));
+        EXPECT_EQ(Exists(output), !bDiscard);
+        if (bDiscard) continue;
+        AVFormatContext* pContext = nullptr;
+        ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+        ASSERT_EQ(pContext->nb_streams, 2u);
+        EXPECT_EQ(pContext->streams[0]->nb_frames, 3);
+        EXPECT_EQ(pContext->streams[1]->nb_frames, 2);
+        avformat_close_input(&pContext);
+        std::remove(output.c_str());
+    }
+}
+
 TEST_F(Mp4Writer, UnwritableDirectoryIsRefusedAtOnce) {
     try {
         CMp4Writer writer(dir + "/missing/out.mp4");
