@@ -31,13 +31,14 @@ SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 # input's, a silent decode), then every row that the native tier compares with
 # ffmpeg's copy (the native output is that copy; decoding must print what the
 # native output's decode prints: bframes.avi's own packet times make ffmpeg warn).
-CHECKED_RUNS = [([SAMPLE], []),
-                (["xvid.avi", "tone.mp2", "tone.mp3"], []),
-                (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"]),
-                (["mpeg4.mp4", "raw.m4v", "both.avi"], [])]
-RUNS = CHECKED_RUNS + [(inputs, options) for inputs, options, _ in tool_e2e.REFERENCE_CASES
-                       if (inputs, options) not in CHECKED_RUNS] + \
-    [([name], []) for name, _, _ in tool_e2e.WARNED_INPUTS]
+# Each with the output's extension.
+CHECKED_RUNS = [([SAMPLE], [], "mp4"),
+                (["xvid.avi", "tone.mp2", "tone.mp3"], [], "mp4"),
+                (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"], "mp4"),
+                (["mpeg4.mp4", "raw.m4v", "both.avi"], [], "mp4")]
+RUNS = CHECKED_RUNS + [(inputs, options, ext) for inputs, options, _, ext in tool_e2e.REFERENCE_CASES
+                       if (inputs, options, ext) not in CHECKED_RUNS] + \
+    [([name], [], "mp4") for name, _, _ in tool_e2e.WARNED_INPUTS]
 
 
 def probe(path):
@@ -50,13 +51,13 @@ def probe(path):
 
 def compare_row(exe, native, media, work, n):
     """One row through both tools: its line of the report; raises CaseFailed."""
-    inputs, options = RUNS[n]
+    inputs, options, ext = RUNS[n]
     label = " ".join([os.path.basename(i) for i in inputs] + options)
     paths = [i if os.path.isabs(i) else os.path.join(media, i) for i in inputs]
     outs = {}
     warnings = {}
     for name, command in (("native", [native]), ("windows", ["wine", exe])):
-        outs[name] = os.path.join(work, "%d.%s.mp4" % (n, name))
+        outs[name] = os.path.join(work, "%d.%s.%s" % (n, name, ext))
         r = run(command + paths + options + ["-q", "-o", outs[name]], cwd=work)
         check(r.returncode == 0, "%s: %s tool: exit %d: %s" % (label, name, r.returncode, r.stderr))
         warnings[name] = r.stderr.replace("\r\n", "\n")
