@@ -139,6 +139,8 @@ TAKEN_CODECS = ("mpeg4", "mp1", "mp2", "mp3", "h264", "aac", "h263", "amr_nb", "
 # are a visual object and its layer in the first frame, without the visual object
 # sequence, so that the multiplexer would make its own configuration.
 VOL_ONLY_AVI = "vol_only.avi"
+# raw.264 without its sequence and picture parameter sets (see make_media).
+NO_PARAMETER_SETS_264 = "no_parameter_sets.264"
 # fragments.mp4 with its last track fragment naming track 99 (see make_media).
 BAD_FRAGMENT_MP4 = "bad_fragment.mp4"
 # Copies of other media (see make_media): name -> (ffmpeg arguments before the
@@ -594,9 +596,10 @@ class Case:
             check_output(self.out(), expected_streams(self.media, [name]))
             self.check_against_reference([name], self.out())
 
-    def error_kind_needs_other_format(self):
+    def error_private_kinds(self):
         # A kind the output's format does not hold: one line naming the extension
-        # that does, nothing written.
+        # that does; H.264 without its parameter sets: one line naming the stream.
+        # Nothing written.
         for inputs, name, message in ((["qcif.h263"], "out.mp4", "H.263, which a .mp4 file does not hold: name the "
                                        "output .3gp"),
                                       (["raw.aac", "nb.amr"], "out.mp4", "AMR, which a .mp4 file does not hold: "
@@ -604,7 +607,9 @@ class Case:
                                       (["h264.mp4"], "out.m4a", "H.264, which a .m4a file does not hold: name the "
                                        "output .mp4"),
                                       (["tone.mp3"], "out.3gp", "MPEG audio, which a .3gp file does not hold: "
-                                       "name the output .mp4")):
+                                       "name the output .mp4"),
+                                      ([NO_PARAMETER_SETS_264], "out.mp4", NO_PARAMETER_SETS_264 + " stream 0 is "
+                                       "H.264 without its sequence and picture parameter sets")):
             self.expect_error(inputs + ["-q", "-o", self.out(name)], message)
             check(self.leftovers() == [], "files left: %s" % self.leftovers())
 
@@ -823,6 +828,10 @@ def make_media(media):
     r = run(["ffmpeg", "-y", "-v", "error", "-i", headless, "-c", "copy", "-vtag", "XVID",
              os.path.join(media, VOL_ONLY_AVI)])
     check(r.returncode == 0, "ffmpeg could not make %s: %s" % (VOL_ONLY_AVI, r.stderr))
+    with open(os.path.join(media, "raw.264"), "rb") as f:
+        units = f.read().split(b"\x00\x00\x01")
+    with open(os.path.join(media, NO_PARAMETER_SETS_264), "wb") as f:
+        f.write(b"\x00\x00\x01".join(u for u in units if not u or u[0] & 0x1F not in (7, 8)))
     with open(os.path.join(media, "fragments.mp4"), "rb") as f:
         fragments = bytearray(f.read())
     at = fragments.rindex(b"tfhd") + 8  # after the box type, version and flags
