@@ -52,7 +52,7 @@ def probe(path):
 def compare_row(exe, native, media, work, n):
     """One row through both tools: its line of the report; raises CaseFailed."""
     inputs, options, ext = RUNS[n]
-    label = " ".join([os.path.basename(i) for i in inputs] + options)
+    label = " ".join([os.path.basename(i) for i in inputs] + options + ["-> ." + ext])
     paths = [i if os.path.isabs(i) else os.path.join(media, i) for i in inputs]
     outs = {}
     warnings = {}
