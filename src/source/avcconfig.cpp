@@ -135,6 +135,7 @@ std::vector<BYTE> AvcConfigurationOf(const BYTE* pBytes, size_t cbBytes) {
     if (!IsAnnexB(pBytes, cbBytes)) return {};
     std::vector<NalUnit> sps, pps, extensions;
     for (const NalUnit& unit : SplitNalUnits(pBytes, cbBytes)) {
+        if (unit.cbData == 0) continue;  // start codes back to back
         const BYTE type = unit.pData[0] & 0x1F;
         std::vector<NalUnit>* pList =
             type == kNalSps ? &sps : type == kNalPps ? &pps : type == kNalSpsExtension ? &extensions : nullptr;
