@@ -4,7 +4,7 @@
     tool_wine.py --exe EXE --native TOOL --media DIR compare
         the sample and media made by tool_e2e.py (every row the native tier compares
         with ffmpeg's copy), through both tools: ffprobe must show the same streams,
-        packets (times, sizes, flags) and file fields; prints whether the files are
+        packets (times, sizes, flags) and file fields, and the files must be
         byte-identical
     tool_wine.py --exe EXE --module AX module_beside
         with the multiplexer not registered: the executable alone fails with one
@@ -78,9 +78,9 @@ def compare_row(exe, native, media, work, n):
     check(len(windows_packets) == len(native_packets), "%s: packet counts differ" % label)
     for a, b in zip(windows_packets, native_packets):
         check(a == b, "%s: packet differs: %s / native %s" % (label, a, b))
-    same = filecmp.cmp(outs["native"], outs["windows"], shallow=False)
-    return "%s: %d packets alike; files %s" % (label, len(native_packets),
-                                              "byte-identical" if same else "differ in bytes")
+    check(filecmp.cmp(outs["native"], outs["windows"], shallow=False),
+          "%s: %d packets alike, but the files differ in bytes" % (label, len(native_packets)))
+    return "%s: %d packets alike; files byte-identical" % (label, len(native_packets))
 
 
 def compare(exe, native, media):
