@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """The command-line tool against ffmpeg's remux, on long inputs (a benchmark, not a test).
 
-    bench/tool_bench.py [--tool PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST]
+    bench/tool_bench.py [--tool PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST] [--minutes LIST]
 
 Makes the inputs once with ffmpeg (kept in --media): a 1280x720 MPEG-4 Part 2 + MP2
 AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
 (.m4v) and an .mp3 of the same length. For each case (the AVI alone; the AVI, the
 .m4v and the .mp3 as three inputs; each at 1 and at 10 minutes) it runs, in turn and
 pinned to the same CPUs with taskset, the tool (queued), the tool with
---pass-through, and `ffmpeg -v error -i IN... -c copy OUT.mp4` (for three inputs
+--pass-through, the tool recording in fragments of 2 s (--fragment 2: each
+fragment written at once, the index rewritten at the end), the tool with
+--faststart (the media data moved behind the index at the end), and `ffmpeg -v error -i IN... -c copy OUT.mp4` (for three inputs
 also with `-map` of every input, since ffmpeg alone copies one video and one audio
 stream), --rounds times. It prints the medians of wall time, of CPU time (user and
-system) and of peak RSS, the ratios of wall time and RSS, and, from one run of each
+system) and of peak RSS, the ratios of wall time and RSS (fragments and fast start against the plain
+tool, as ratios of medians of the same interleaved rounds), and, from one run of each
 under strace, the bytes read from the inputs per byte of input. The outputs go to
 --output-dir (default: the media directory); on a machine whose disk is shared,
 a tmpfs such as /dev/shm keeps the write-back of other work out of the times.
@@ -109,6 +112,8 @@ def run_case(name, inputs, args, out_dir):
     peers = {
         "tool": pin + [args.tool, "-q"] + inputs + ["-o", out],
         "tool --pass-through": pin + [args.tool, "-q", "--pass-through"] + inputs + ["-o", out],
+        "tool --fragment 2": pin + [args.tool, "-q", "--fragment", "2"] + inputs + ["-o", out],
+        "tool --faststart": pin + [args.tool, "-q", "--faststart"] + inputs + ["-o", out],
         "ffmpeg": pin + ["ffmpeg", "-y", "-v", "error"] + sum((["-i", p] for p in inputs), []) +
                   ["-c", "copy", out],
     }
@@ -134,6 +139,8 @@ def run_case(name, inputs, args, out_dir):
             peer, walls["tool"] / walls[peer], rss["tool"] / rss[peer],
             walls["tool --pass-through"] / walls[peer], rss["tool --pass-through"] / rss[peer]))
     print("  pass-through / queued wall %.2fx" % (walls["tool --pass-through"] / walls["tool"]))
+    print("  --fragment 2 / plain wall %.2fx   --faststart / plain wall %.2fx" % (
+        walls["tool --fragment 2"] / walls["tool"], walls["tool --faststart"] / walls["tool"]))
     if args.strace:
         for peer in ["tool"] + ffmpeg_peers:
             read = bytes_read([c for c in peers[peer][3:]], inputs)
@@ -149,21 +156,23 @@ def main():
     parser.add_argument("--output-dir", help="where the outputs are written (default: the media directory)")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each peer per case (at least 5)")
     parser.add_argument("--cpus", default="2-3", help="taskset CPU list for every run")
+    parser.add_argument("--minutes", default="1,10", help="input lengths to run, of 1 and 10 minutes")
     parser.add_argument("--no-strace", dest="strace", action="store_false", help="skip counting bytes read")
     args = parser.parse_args()
     if not os.path.exists(args.tool):
         sys.exit("no tool at %s: build the native configuration first" % args.tool)
     print("load average before: %.2f %.2f %.2f on %d CPUs; pinned to %s" % (os.getloadavg() + (os.cpu_count(),
                                                                                   args.cpus)))
-    short = make_media(args.media, 1)
-    long = make_media(args.media, 10)
+    lengths = [int(m) for m in args.minutes.split(",")]
     with tempfile.TemporaryDirectory(dir=args.output_dir or args.media) as out_dir:
         rss = {}
-        for minutes, inputs in ((1, short), (10, long)):
+        for minutes in lengths:
+            inputs = make_media(args.media, minutes)
             rss[(minutes, 1)] = run_case("AVI, %d min" % minutes, [inputs[0]], args, out_dir)
             rss[(minutes, 3)] = run_case("AVI + m4v + mp3, %d min" % minutes, list(inputs), args, out_dir)
-    print("\ntool peak RSS, 10 min / 1 min: AVI %.2fx, three inputs %.2fx" % (
-        rss[(10, 1)] / rss[(1, 1)], rss[(10, 3)] / rss[(1, 3)]))
+    if 1 in lengths and 10 in lengths:
+        print("\ntool peak RSS, 10 min / 1 min: AVI %.2fx, three inputs %.2fx" % (
+            rss[(10, 1)] / rss[(1, 1)], rss[(10, 3)] / rss[(1, 3)]))
     print("load average after: %.2f %.2f %.2f" % os.getloadavg())
 
 

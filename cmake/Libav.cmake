@@ -1,28 +1,33 @@
-# tm_ffmpeg: FFmpeg's libavformat, libavcodec and libavutil, for src/libav and what builds on it.
-# Natively the system's libraries (pkg-config); in the windows build the static
-# libraries cross-compiled from Debian's FFmpeg source package by
-# scripts/build-ffmpeg-windows, which is run here the first time (and again when
-# its version or configuration changed; it does nothing otherwise).
+# tm_ffmpeg: FFmpeg's libavformat, libavcodec and libavutil, for src/libav and what
+# builds on it: static libraries built by scripts/build-ffmpeg from Debian's FFmpeg
+# source package, natively or cross-compiled for the windows build, with one
+# configuration for both. The script runs here the first time (and again when its
+# version or configuration changed; it does nothing otherwise). The native
+# configurations (native, native-asan, native-tsan) share one build.
 if(TARGET tm_ffmpeg)
   return()
 endif()
 if(WIN32)
-  set(TM_LIBAV_WINDOWS_DIR "${CMAKE_SOURCE_DIR}/build/ffmpeg-windows" CACHE PATH
-      "Where scripts/build-ffmpeg-windows builds FFmpeg for the windows build")
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-ffmpeg-windows ${TM_LIBAV_WINDOWS_DIR}
-                  RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "FFmpeg for windows could not be built (scripts/build-ffmpeg-windows)")
-  endif()
-  set(prefix ${TM_LIBAV_WINDOWS_DIR}/prefix)
-  add_library(tm_ffmpeg INTERFACE IMPORTED GLOBAL)
-  # Static libraries in link order, then the system libraries they use.
-  target_include_directories(tm_ffmpeg INTERFACE ${prefix}/include)
-  target_link_libraries(tm_ffmpeg INTERFACE ${prefix}/lib/libavformat.a ${prefix}/lib/libavcodec.a
-                        ${prefix}/lib/libavutil.a bcrypt user32 ole32 atomic)
+  set(tm_ffmpeg_target windows)
 else()
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil)
-  add_library(tm_ffmpeg INTERFACE IMPORTED GLOBAL)
-  target_link_libraries(tm_ffmpeg INTERFACE PkgConfig::LIBAV)
+  set(tm_ffmpeg_target native)
+endif()
+set(TM_LIBAV_DIR "${CMAKE_SOURCE_DIR}/build/ffmpeg-${tm_ffmpeg_target}" CACHE PATH
+    "Where scripts/build-ffmpeg builds FFmpeg for this configuration")
+execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-ffmpeg ${tm_ffmpeg_target} ${TM_LIBAV_DIR}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "FFmpeg for ${tm_ffmpeg_target} could not be built (scripts/build-ffmpeg)")
+endif()
+set(prefix ${TM_LIBAV_DIR}/prefix)
+add_library(tm_ffmpeg INTERFACE IMPORTED GLOBAL)
+# Static libraries in link order, then the system libraries they use.
+target_include_directories(tm_ffmpeg INTERFACE ${prefix}/include)
+target_link_libraries(tm_ffmpeg INTERFACE ${prefix}/lib/libavformat.a ${prefix}/lib/libavcodec.a
+                      ${prefix}/lib/libavutil.a)
+if(WIN32)
+  target_link_libraries(tm_ffmpeg INTERFACE bcrypt user32 ole32 atomic)
+else()
+  find_package(Threads REQUIRED)
+  target_link_libraries(tm_ffmpeg INTERFACE m atomic Threads::Threads)
 endif()

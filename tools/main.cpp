@@ -9,6 +9,7 @@
 #include "libav/libav.h"
 #include "libav/libavlog.h"
 #include "mp4/mp4writer.h"
+#include "platform/allocator.h"
 #include "source/streamselect.h"
 #include "tools/inspectprinter.h"
 #include "tools/mediatags.h"
@@ -23,10 +24,12 @@ namespace {
 
 // The MP4 writer for the streams, with their tags, writing output (a checked path,
 // see OutputPathToWrite); its temporary file is removed when the tool is
-// interrupted. The multiplexer's pass-through mode does not order the packets by
-// time: the writer then does.
+// interrupted, and a stop of the graph before the end of the stream (a failure,
+// the run's end) removes it as well: an interrupted run leaves nothing. The
+// multiplexer's pass-through mode does not order the packets by time: the writer
+// then does.
 std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::vector<SelectedInput>& inputs,
-                                        bool bPassThrough) {
+                                        const ToolOptions& options) {
     MetadataTags fileTags;
     std::vector<MetadataTags> streamTags;
     ReadInputTags(inputs, &fileTags, &streamTags);
@@ -35,7 +38,10 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     RemoveFileOnInterrupt(TemporaryPathFor(output));
     auto pWriter = std::make_unique<CMp4Writer>(output);
     pWriter->SetTags(fileTags, streamTags);
-    pWriter->SetOrderByDecodeTime(bPassThrough);
+    pWriter->SetOrderByDecodeTime(options.bPassThrough);
+    pWriter->SetFragmentDuration(options.tFragment);
+    pWriter->SetFastStart(options.bFastStart);
+    pWriter->SetDiscardOnStop(true);
     return pWriter;
 }
 
@@ -57,7 +63,7 @@ int Run(const ToolOptions& options) {
     if (options.bInspect)
         pSink = CInspectPrinter::Make(std::cout, options.bJson);
     else
-        pSink = MakeWriter(output, inputs, options.bPassThrough);
+        pSink = MakeWriter(output, inputs, options);
     run.SetPassThrough(options.bPassThrough);
     for (SelectedInput& input : inputs) run.AddSource(std::move(input));
     run.AddRenderer(pSink.get());
@@ -71,6 +77,7 @@ int Run(const ToolOptions& options) {
 
 int main(int argc, char** argv) {
     InstallInterruptHandlers();
+    KeepFreedMemoryForReuse();
     av_log_set_level(AV_LOG_QUIET);
     KeepLibavErrors();
     try {

@@ -94,6 +94,8 @@ void CMuxRun::AddSource(SelectedInput input) {
 
 void CMuxRun::AddRenderer(CPacketSink* pSink) {
     m_pRenderer = HoldReference(new CMuxRenderer(pSink));
+    // The tool's sources carry composition offsets in their media times.
+    m_pRenderer->SetOffsetsInMediaTimes(true);
     // The largest packet: the largest sample of a source pin with the packet head
     // and the time block.
     LONG cbLargest = 0;

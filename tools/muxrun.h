@@ -35,7 +35,8 @@ public:
     // stream, each connected to the multiplexer's first free input.
     void AddSource(SelectedInput input);
     // Connects a renderer feeding pSink (not owned; it must outlive the run) to
-    // the multiplexer's output.
+    // the multiplexer's output; it reads composition offsets from the media
+    // times, as the tool's sources set them.
     void AddRenderer(CPacketSink* pSink);
     // The multiplexer (no reference added).
     IBaseFilter* Multiplexer() const { return m_pMux.Get(); }

@@ -1,6 +1,9 @@
 // Command-line parsing and the help text.
 #include "tools/options.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include "tools/toolerror.h"
 
 namespace {
@@ -16,6 +19,7 @@ const FlagOption kFlags[] = {
     {"--json", &ToolOptions::bJson},
     {"-q", &ToolOptions::bQuiet},
     {"--quiet", &ToolOptions::bQuiet},
+    {"--faststart", &ToolOptions::bFastStart},
     {"--help", &ToolOptions::bHelp},
     {"-h", &ToolOptions::bHelp},
     {"--version", &ToolOptions::bVersion},
@@ -52,6 +56,43 @@ bool TakeOutput(const std::vector<std::string>& args, size_t* pIndex, ToolOption
     return false;
 }
 
+// True for digits with at most one decimal point among them ("2", "0.5", ".5", "3.").
+bool IsDecimalNumber(const std::string& text) {
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
+        else if (c == '.') ++points;
+        else return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+// The fragment duration of "--fragment SECONDS" in 100 ns units: more than 0
+// (at least one unit) and at most a year.
+REFERENCE_TIME FragmentDuration(const std::string& text) {
+    const double seconds = IsDecimalNumber(text) ? std::strtod(text.c_str(), nullptr) : 0;
+    const REFERENCE_TIME duration = seconds <= 366.0 * 86400 ? static_cast<REFERENCE_TIME>(seconds * 1e7 + 0.5) : 0;
+    if (duration <= 0)
+        throw ToolError("option --fragment needs a positive number of seconds (at most a year), not '" + text + "'");
+    return duration;
+}
+
+// Handles "--fragment SECONDS" and "--fragment=SECONDS" at args[*pIndex]; false
+// when the argument is neither.
+bool TakeFragment(const std::vector<std::string>& args, size_t* pIndex, ToolOptions* pOptions) {
+    const std::string& arg = args[*pIndex];
+    if (arg == "--fragment") {
+        if (*pIndex + 1 >= args.size()) throw ToolError("option --fragment needs a number of seconds");
+        pOptions->tFragment = FragmentDuration(args[++*pIndex]);
+        return true;
+    }
+    if (arg.compare(0, 11, "--fragment=") == 0) {
+        pOptions->tFragment = FragmentDuration(arg.substr(11));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ToolOptions ParseOptions(const std::vector<std::string>& args) {
@@ -63,11 +104,14 @@ ToolOptions ParseOptions(const std::vector<std::string>& args) {
             options.inputs.push_back(arg);
         } else if (arg == "--") {
             bOptionsEnded = true;
-        } else if (!SetFlag(arg, &options) && !TakeOutput(args, &i, &options)) {
+        } else if (!SetFlag(arg, &options) && !TakeOutput(args, &i, &options) && !TakeFragment(args, &i, &options)) {
             throw ToolError("unknown option " + arg + " (see --help)");
         }
     }
     if (options.bJson) options.bInspect = true;
+    if (options.tFragment > 0 && options.bFastStart)
+        throw ToolError("--fragment and --faststart cannot be combined: a recording in fragments keeps its index "
+                        "after the media data");
     if (options.bHelp || options.bVersion) return options;
     if (options.inputs.empty()) throw ToolError("no input file given (see --help)");
     if (!options.bInspect && options.output.empty()) throw ToolError("no output file given: use -o OUTPUT.mp4");
@@ -104,6 +148,15 @@ std::string HelpText() {
            "                     in step that happens only once an input has ended early,\n"
            "                     and each sample of the others after its end + 0.2 s\n"
            "                     waits 0.1 s (2 s of 25 frames/s video costs about 5 s)\n"
+           "  --fragment SECONDS record in fragments of about SECONDS (a positive decimal\n"
+           "                     number), each starting at a video sync sample and\n"
+           "                     written at once: if the tool is killed, the temporary\n"
+           "                     file (.OUTPUT.PID.part beside the output) plays up to\n"
+           "                     its last fragment. A finished run still writes an\n"
+           "                     ordinary MP4 (its index rewritten at the end)\n"
+           "  --faststart        write the index before the media data, for playback\n"
+           "                     while downloading (the media data is moved once at the\n"
+           "                     end); not with --fragment\n"
            "  --inspect          print the track table and one line per packet instead\n"
            "                     of writing a file\n"
            "  --json             as --inspect, printed as JSON\n"

@@ -8,6 +8,9 @@ void CMp4FileSink::Begin(const std::vector<BYTE>& block, const std::vector<MuxTr
     if (m_strPath.empty()) throw MediaError("no output file name was set");
     m_pWriter = std::make_unique<CMp4Writer>(m_strPath);
     m_pWriter->SetOrderByDecodeTime(m_bOrderByDecodeTime);
+    // The stop action is read when the stop comes (Stop), not here.
+    m_pWriter->SetFragmentDuration(m_tFragment);
+    m_pWriter->SetFastStart(m_bFastStart);
     m_pWriter->Begin(block, tracks);
 }
 
@@ -16,8 +19,15 @@ void CMp4FileSink::Packet(const MuxTrack& track, const MuxPacketView& packet, co
     m_pWriter->Packet(track, packet, info);
 }
 
-void CMp4FileSink::End() {
+std::unique_ptr<CMp4Writer> CMp4FileSink::TakeWriter() {
     if (!m_pWriter) throw MediaError("MP4 output has not begun");
-    m_pWriter->End();
-    m_pWriter.reset();
+    return std::move(m_pWriter);
+}
+
+void CMp4FileSink::End() { TakeWriter()->End(); }
+
+void CMp4FileSink::Stop() {
+    std::unique_ptr<CMp4Writer> pWriter = TakeWriter();
+    if (m_bDiscardOnStop) return;  // its destruction removes the temporary file
+    pWriter->End();
 }

@@ -39,10 +39,12 @@ struct IMp4WriterSettings : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetStopAction(DWORD* pAction) = 0;
     // Fragmented (crash-safe) recording: a fragment begins at a sync sample about
     // every tFragment (100 ns units); 0 writes a plain MP4 (the default).
-    // E_INVALIDARG for a negative duration.
+    // E_INVALIDARG for a negative duration, and for a positive one while fast
+    // start is on (a recording in fragments keeps its index after the media data).
     virtual HRESULT STDMETHODCALLTYPE SetFragmentDuration(REFERENCE_TIME tFragment) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFragmentDuration(REFERENCE_TIME* ptFragment) = 0;
     // The index before the media data (progressive download). FALSE by default.
+    // E_INVALIDARG for TRUE while the fragment duration is positive.
     virtual HRESULT STDMETHODCALLTYPE SetFastStart(BOOL bFastStart) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFastStart(BOOL* pbFastStart) = 0;
     // TRUE when the filter upstream of the multiplexer sets each sample's media

@@ -48,8 +48,8 @@ public:
 
 protected:
     // The upstream IMediaSeeking with one reference for the caller; E_NOTIMPL when
-    // there is none.
-    HRESULT GetPeerSeeking(IMediaSeeking** ppSeeking);
+    // there is none. By default the connected pin's; a derived class may look further.
+    virtual HRESULT GetPeerSeeking(IMediaSeeking** ppSeeking);
 
 private:
     IPin* m_pPin;

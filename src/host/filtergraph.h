@@ -14,8 +14,10 @@
 //   ReconnectEx disconnects both ends and calls ConnectDirect again, synchronously;
 //   Reconnect is ReconnectEx without a media type.
 // - Run, Pause and Stop go to every filter, downstream filters first; Run from the
-//   stopped state pauses first; filters run with start time 0 and no reference clock
-//   unless SetSyncSource gave one. Leaving the stopped state starts a new run for
+//   stopped state pauses first; filters have no reference clock unless SetSyncSource
+//   gave one. IMediaControl::Run starts them at the clock's time now (stream time 0
+//   is the moment of the call), or at 0 without a clock; IMediaFilter::Run at the
+//   time it is given. Leaving the stopped state starts a new run for
 //   completion: the renderers (filters whose IAMFilterMiscFlags reports
 //   AM_FILTER_MISC_FLAGS_IS_RENDERER) are counted then.
 // - Events: see CGraphEvents. GetEventHandle gives the address of a manual-reset

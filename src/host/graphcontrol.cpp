@@ -42,7 +42,14 @@ HRESULT CFilterGraph::ChangeState(FILTER_STATE target, REFERENCE_TIME tStart) {
     return ApplyState(target, tStart);
 }
 
-STDMETHODIMP CFilterGraph::Run() { return ChangeState(State_Running, 0); }
+STDMETHODIMP CFilterGraph::Run() {
+    REFERENCE_TIME tStart = 0;
+    {
+        CAutoLock lock(&m_csGraph);
+        if (m_pClock && FAILED(m_pClock->GetTime(&tStart))) tStart = 0;
+    }
+    return ChangeState(State_Running, tStart);
+}
 STDMETHODIMP CFilterGraph::Run(REFERENCE_TIME tStart) { return ChangeState(State_Running, tStart); }
 STDMETHODIMP CFilterGraph::Pause() { return ChangeState(State_Paused, 0); }
 STDMETHODIMP CFilterGraph::Stop() { return ChangeState(State_Stopped, 0); }

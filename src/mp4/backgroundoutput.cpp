@@ -72,6 +72,24 @@ int CBackgroundOutput::Finish() {
     return result < 0 ? result : 0;
 }
 
+int CBackgroundOutput::Flush() {
+    if (!m_pOuter) return AVERROR(EINVAL);
+    const uint64_t cBefore = m_cHandedOn;
+    avio_flush(m_pOuter);  // nothing when the buffer is empty
+    if (m_pOuter->error < 0) return m_pOuter->error;
+    // The writer is woken only for bytes handed on now: waking it for nothing
+    // would cost two thread switches per call.
+    if (m_cHandedOn != cBefore) m_evQueued.Set();
+    CAutoLock lock(&m_csQueue);
+    return m_error;
+}
+
+int CBackgroundOutput::Sync() {
+    const int result = Flush();
+    const int queued = WaitIdle();
+    return result < 0 ? result : queued;
+}
+
 int CBackgroundOutput::WritePacket(void* pOpaque, uint8_t* pBuffer, int cbBuffer) {
     return static_cast<CBackgroundOutput*>(pOpaque)->Write(pBuffer, cbBuffer);
 }
@@ -117,6 +135,7 @@ int CBackgroundOutput::Write(const uint8_t* pBuffer, int cbBuffer) {
         std::memcpy(pBlock->pData, pBuffer, cb);
     }
     pBlock->cb = cb;
+    ++m_cHandedOn;
     bool bWake;
     {
         CAutoLock lock(&m_csQueue);

@@ -13,6 +13,7 @@
 // thread touches only the queue (under the object's lock) and the file.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -40,6 +41,14 @@ public:
     // Flushes the context, waits until every byte is in the file and closes it.
     // Returns 0 or the first failure (writing, flushing or closing).
     int Finish();
+    // Hands what the context holds to the writer now (a block not yet full) and
+    // wakes the writer at once, without waiting for the file: for fragments, which
+    // must reach the file as soon as the muxer has made them. Returns 0 or the kept
+    // failure.
+    int Flush();
+    // Flush, then waits until every byte handed on is in the file: for reading the
+    // file back by its name. Returns 0 or the kept failure.
+    int Sync();
     // What the destructor does, at once: for a caller that removes the file next.
     void Abandon();
 
@@ -70,6 +79,7 @@ private:
     AVIOContext* m_pOuter = nullptr;  // the muxer's context, its buffer owned
     AVIOContext* m_pFile = nullptr;   // the file, written directly (no buffer of its own)
     std::vector<std::unique_ptr<Block>> m_Blocks;  // every block, owned
+    uint64_t m_cHandedOn = 0;  // blocks queued so far; the muxer's thread only
 
     CCritSec m_csQueue;  // guards the members below
     std::deque<Block*> m_Queued;

@@ -7,6 +7,7 @@
 
 #include "libav/libavlog.h"
 #include "libav/mediaerror.h"
+#include "mp4/fragmentfinaliser.h"
 #include "platform/files.h"
 #include "mp4/trackcodec.h"
 
@@ -70,6 +71,7 @@ void CMp4Writer::Close() {
     if (!m_pContext) return;
     m_pContext->pb = nullptr;  // m_Output's
     m_pContext.reset();
+    m_Tracks.clear();  // their streams went with the context
     m_Output.Abandon();  // closes the file (if Finish has not), so that it can be removed
 }
 
@@ -89,10 +91,42 @@ void CMp4Writer::Begin(const std::vector<BYTE>&, const std::vector<MuxTrack>& tr
     if (!SetTagsInto(m_FileTags, &m_pContext->metadata)) throw MediaError("out of memory");
     // What MP4 holds only unofficially (MPEG audio at 8, 11.025 and 12 kHz) is written.
     m_pContext->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    if (m_tFragment < 0) throw MediaError("a fragment duration of " + std::to_string(m_tFragment) + " is negative");
+    if (m_tFragment > 0 && m_bFastStart)
+        throw MediaError("fast start cannot be combined with fragments: a recording in fragments keeps its index "
+                         "after the media data");
     TakeLibavError();
-    const int result = avformat_write_header(m_pContext.get(), nullptr);
+    if (m_tFragment > 0) {
+        // Made from the streams before the real header changes their time bases.
+        m_pShadow = std::make_unique<CIndexShadow>();
+        const int result = m_pShadow->Begin(m_pContext.get());
+        if (result < 0) Fail("cannot write the MP4 header of " + m_strPath, result);
+    }
+    AVDictionary* pOptions = ModeOptions();
+    const int result = avformat_write_header(m_pContext.get(), &pOptions);
+    av_dict_free(&pOptions);
     if (result < 0) Fail("cannot write the MP4 header of " + m_strPath, result);
+    // The initial moov reaches the file at once too.
+    const int flushed = m_tFragment > 0 ? m_Output.Flush() : 0;
+    if (flushed < 0) Fail("cannot write " + m_strPath, flushed);
     m_bHeaderWritten = true;
+}
+
+AVDictionary* CMp4Writer::ModeOptions() const {
+    AVDictionary* pOptions = nullptr;
+    if (m_bFastStart) av_dict_set(&pOptions, "movflags", "faststart", 0);
+    if (m_tFragment <= 0) return pOptions;
+    // A fragment begins at a video sync sample (frag_keyframe) once the fragment
+    // has lasted min_frag_duration; empty_moov writes the initial moov with the
+    // header, so that the file plays from its first fragment on. Without video the
+    // duration alone cuts (frag_duration), at any audio frame.
+    const int64_t microseconds = std::max<int64_t>(1, m_tFragment / 10);
+    av_dict_set(&pOptions, "movflags", "frag_keyframe+empty_moov", 0);
+    av_dict_set_int(&pOptions, "min_frag_duration", microseconds, 0);
+    bool bVideo = false;
+    for (const OutputTrack& track : m_Tracks) bVideo |= track.pStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (!bVideo) av_dict_set_int(&pOptions, "frag_duration", microseconds, 0);
+    return pOptions;
 }
 
 void CMp4Writer::AddTrack(const MuxTrack& track) {
@@ -104,7 +138,20 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
     m_Tracks.push_back({track.streamId, pStream, 0, false});
 }
 
+void CMp4Writer::Finalise() {
+    std::vector<uint8_t> ftyp, moov;
+    int result = m_pShadow->End(&ftyp, &moov);
+    m_pShadow.reset();
+    if (result < 0) Fail("cannot write the index of " + m_strPath, result);
+    result = m_Output.Sync();
+    if (result < 0) Fail("cannot write " + m_strPath, result);
+    std::string reason;
+    if (!FinaliseFragments(m_strTemporary, m_Output.Context(), ftyp, moov, &reason))
+        throw MediaError("cannot rewrite the index of " + m_strPath + ": " + reason);
+}
+
 void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) {
+    if (!m_pContext) throw MediaError("MP4 output of " + m_strPath + " was closed");
     OutputTrack* pTrack = nullptr;
     for (OutputTrack& t : m_Tracks) {
         if (t.streamId == track.streamId) pTrack = &t;
@@ -138,16 +185,25 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     pTrack->lastDts = dts;
     pTrack->bHasDts = true;
     TakeLibavError();
-    const int result = m_bOrderByDecodeTime ? av_interleaved_write_frame(m_pContext.get(), pPacket.get())
-                                            : av_write_frame(m_pContext.get(), pPacket.get());
+    // The shadow first: av_write_frame leaves the packet as it is, the interleaving
+    // queue takes it over.
+    int result = m_pShadow ? m_pShadow->Packet(pPacket.get(), timeBase) : 0;
+    if (result >= 0)
+        result = m_bOrderByDecodeTime ? av_interleaved_write_frame(m_pContext.get(), pPacket.get())
+                                      : av_write_frame(m_pContext.get(), pPacket.get());
+    // A fragment the packet completed goes to the file now (between fragments the
+    // muxer holds the samples itself and the context's buffer is empty).
+    if (result >= 0 && m_pShadow) result = m_Output.Flush();
     if (result < 0) Fail("cannot write " + m_strPath, result);
 }
 
 void CMp4Writer::End() {
     if (!m_bHeaderWritten) throw MediaError("MP4 output ended before it began");
+    if (!m_pContext) throw MediaError("MP4 output of " + m_strPath + " was closed");
     TakeLibavError();
     int result = av_write_trailer(m_pContext.get());
     if (result < 0) Fail("cannot write " + m_strPath, result);
+    if (m_pShadow) Finalise();
     result = m_Output.Finish();
     Close();
     if (result < 0) Fail("cannot write " + m_strPath, result);
@@ -155,4 +211,14 @@ void CMp4Writer::End() {
     if (!RenameReplacing(m_strTemporary, m_strPath, &reason))
         throw MediaError("cannot write " + m_strPath + ": " + reason);
     m_bCommitted = true;
+}
+
+void CMp4Writer::Stop() {
+    if (m_bDiscardOnStop) Abandon();
+    else End();
+}
+
+void CMp4Writer::Abandon() {
+    Close();
+    if (!m_bCommitted) RemoveFileIfPresent(m_strTemporary);
 }

@@ -35,4 +35,12 @@ public:
     virtual void Packet(const MuxTrack& track, const MuxPacketView& packet, const MuxSampleInfo& info) = 0;
     // End of stream: the output is complete.
     virtual void End() = 0;
+    // The graph stopped the run after Begin and before End: the sink completes its
+    // output with what it received (as End does) or drops it, as it was told. May
+    // throw like End; the renderer then counts the run as failed. Nothing by
+    // default (a sink whose output is complete as it goes).
+    virtual void Stop() {}
+    // The run failed: the sink drops what it wrote of it (nothing when Begin was
+    // not called; Begin may have thrown). Never throws. Nothing by default.
+    virtual void Abandon() {}
 };

@@ -93,7 +93,7 @@ STDMETHODIMP CMuxRenderer::Pause() {
         CAutoLock lockFilter(&m_csFilter);
         if (m_State == State_Stopped) {
             CAutoLock lock(&m_csReceive);
-            m_bStopped = m_bBegun = m_bEnded = m_bCompleteSent = false;
+            m_bStopped = m_bBegun = m_bEnded = m_bClosed = m_bCompleteSent = false;
             m_strError.clear();
             m_Tracks.clear();
             m_nPackets = 0;
@@ -104,9 +104,20 @@ STDMETHODIMP CMuxRenderer::Pause() {
 
 STDMETHODIMP CMuxRenderer::Stop() {
     const HRESULT hr = CBaseFilter::Stop();
-    CAutoLock lock(&m_csReceive);
-    m_bStopped = true;
-    RunStoppedLocked();
+    bool bFailed = false;
+    {
+        CAutoLock lock(&m_csReceive);
+        m_bStopped = true;
+        if (m_bBegun && !m_bClosed) {
+            m_bClosed = true;
+            try {
+                m_pSink->Stop();
+            } catch (const std::exception& e) {
+                bFailed = RecordFailureLocked(e.what());
+            }
+        }
+    }
+    if (bFailed) NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     return hr;
 }
 
@@ -131,7 +142,6 @@ void CMuxRenderer::KeepTrackTable(const CMediaType& mt) {
 }
 
 bool CMuxRenderer::TakeSample(IMediaSample* pSample) {
-    std::string error;
     {
         CAutoLock lock(&m_csReceive);
         if (m_bStopped || !m_strError.empty() || m_bEnded) return false;
@@ -140,10 +150,12 @@ bool CMuxRenderer::TakeSample(IMediaSample* pSample) {
             SendPacketLocked(pSample);
             return true;
         } catch (const std::exception& e) {
-            error = e.what();
+            // Recorded under the lock: a stop that follows must not complete the
+            // failed output.
+            if (!RecordFailureLocked(e.what())) return false;
         }
     }
-    Fail(error);
+    NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     return false;
 }
 
@@ -165,7 +177,8 @@ void CMuxRenderer::SendPacketLocked(IMediaSample* pSample) {
     if (!info.bHasTime) info.tStart = info.tStop = 0;
     if (hrTime == VFW_S_NO_STOP_TIME) info.tStop = info.tStart;
     info.bSyncPoint = pSample->IsSyncPoint() == S_OK;
-    if (info.bHasTime) info.bHasPresentationTime = ReadPresentationTime(pSample, info.tStart, &info.tPresentation);
+    if (info.bHasTime && m_bOffsetsInMediaTimes)
+        info.bHasPresentationTime = ReadPresentationTime(pSample, info.tStart, &info.tPresentation);
     info.cbPacket = static_cast<size_t>(cb);
     if (cb < 2) throw MediaError("the multiplexer sent a packet of " + std::to_string(cb) + " bytes");
     const MuxTrack* pTrack = FindTrack(m_Tracks, pData[0]);
@@ -189,9 +202,10 @@ void CMuxRenderer::EndOfStreamReceived() {
         if (m_strError.empty()) {
             try {
                 if (!m_bBegun) BeginSinkLocked();
+                m_bClosed = true;
                 m_pSink->End();
             } catch (const std::exception& e) {
-                m_strError = e.what();
+                RecordFailureLocked(e.what());
             }
         }
         m_bEnded = true;
@@ -206,10 +220,10 @@ void CMuxRenderer::EndOfStreamReceived() {
     else if (bNotify) NotifyEvent(EC_COMPLETE, S_OK, 0);
 }
 
-void CMuxRenderer::Fail(const std::string& message) {
-    {
-        CAutoLock lock(&m_csReceive);
-        if (m_strError.empty()) m_strError = message;
-    }
-    NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+bool CMuxRenderer::RecordFailureLocked(const std::string& message) {
+    m_pSink->Abandon();
+    m_bClosed = true;
+    if (!m_strError.empty()) return false;
+    m_strError = message;
+    return true;
 }

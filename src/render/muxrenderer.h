@@ -5,16 +5,23 @@
 // stream the table lacks, or with a reserved byte other than 0, is a failure)
 // and handed with the sample's times and sync point to a CPacketSink; end of
 // stream ends the sink and, while running, sends EC_COMPLETE. A failure is kept
-// as an error line, the graph hears EC_ERRORABORT, and the pin takes no more
-// samples (S_FALSE). Each run (pause from stopped) starts afresh: the sink is
-// begun again with the track table. Once stopped, a sample or end of stream that
+// as an error line, the sink is abandoned, the graph hears EC_ERRORABORT, and the
+// pin takes no more samples (S_FALSE). Each run (pause from stopped) starts
+// afresh: the sink is begun again with the track table. A stop after the sink
+// began and before its end tells the sink to stop (it completes or drops its
+// output, CPacketSink::Stop); a failure there is recorded and sent as
+// EC_ERRORABORT like any other. Once stopped, a sample or end of stream that
 // passed the pin's state check before the stop is dropped without touching the
-// sink or posting an event.
+// sink or posting an event. Packets still on their way to the renderer at the
+// stop (queued upstream) are not in the output.
 //
-// Presentation times: a sample's media time is read as its composition offset
-// (stream/compositionoffset.h).
+// Presentation times: only when told that the upstream follows the convention
+// (SetOffsetsInMediaTimes) is a sample's media time read as its
+// composition offset (stream/compositionoffset.h); by default media times are
+// ignored and each packet is presented at its start time.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -63,25 +70,25 @@ public:
     // The longest packet the multiplexer may send (the largest sample its sources
     // send and the packet head): the buffer size the pin asks for. Before connecting.
     void SetLargestPacket(LONG cbPacket) { m_cbLargestPacket = cbPacket; }
+    // Whether media times carry composition offsets (off by default). Read as
+    // each packet arrives; set it before the run.
+    void SetOffsetsInMediaTimes(bool bOffsets) { m_bOffsetsInMediaTimes = bOffsets; }
+    bool OffsetsInMediaTimes() const { return m_bOffsetsInMediaTimes; }
 
     // Run reports an end of stream that came while paused.
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
     // Pause from stopped clears the last run's state (failure, end, packet count).
     STDMETHODIMP Pause() override;
-    // Stop, then, under the receive lock, marks the run stopped and calls
-    // RunStoppedLocked.
+    // Stop, then, under the receive lock, marks the run stopped and stops a sink
+    // that began and did not end (see the file comment). The base Stop's result.
     STDMETHODIMP Stop() override;
 
     // The first failure, as an error line; empty when there was none.
     std::string Error() const;
-    // True once the sink has ended without a failure.
+    // True once the sink has ended at the end of the stream without a failure (a
+    // stop before the end of the stream does not count).
     bool Completed() const;
     long PacketCount() const;
-
-protected:
-    // Called by Stop with the receive lock held (no sink call is in progress): a
-    // subclass drops what the sink kept of an unfinished run.
-    virtual void RunStoppedLocked() {}
 
 private:
     friend class CMuxRendererPin;
@@ -92,7 +99,9 @@ private:
     void BeginSinkLocked();
     void SendPacketLocked(IMediaSample* pSample);
     void EndOfStreamReceived();
-    void Fail(const std::string& message);
+    // Records the failure (the first one wins) and abandons the sink; true when
+    // it was the first, which the caller then sends as EC_ERRORABORT.
+    bool RecordFailureLocked(const std::string& message);
 
     CCritSec m_csFilter;
     mutable CCritSec m_csReceive;  // guards everything below; taken before no other lock
@@ -102,9 +111,11 @@ private:
     std::vector<MuxTrack> m_Tracks;     // the tracks the sink began with
     bool m_bStopped = true;             // stopped: samples and end of stream are dropped
     bool m_bBegun = false;
-    bool m_bEnded = false;              // the sink has ended
+    bool m_bEnded = false;              // the sink has ended at the end of the stream
+    bool m_bClosed = false;             // the sink has ended, stopped or been abandoned
     bool m_bCompleteSent = false;
     std::string m_strError;
     long m_nPackets = 0;
     LONG m_cbLargestPacket = 0;  // 0: no request
+    std::atomic<bool> m_bOffsetsInMediaTimes{false};
 };

@@ -78,6 +78,11 @@ STDMETHODIMP CTestRendererPin::EndFlush() {
     return CBaseInputPin::EndFlush();
 }
 
+STDMETHODIMP CTestRendererPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
+    if (bReadOnly && m_pRenderer->m_bRefuseReadOnly) return E_FAIL;
+    return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+}
+
 // ---- the filter -------------------------------------------------------------------------
 
 CTestRenderer::CTestRenderer(IUnknown* pUnk)

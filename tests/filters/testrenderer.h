@@ -36,6 +36,9 @@ public:
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
+    // The base step, or E_FAIL for a read-only allocator while the renderer is set
+    // to refuse those.
+    STDMETHODIMP NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
 
 private:
     CTestRenderer* m_pRenderer;
@@ -61,6 +64,9 @@ public:
     // until the renderer runs, stops or flushes, as a video renderer keeps the
     // frame it shows while paused: the upstream allocator's buffer stays taken.
     void SetHoldWhilePaused(bool bHold) { m_bHoldWhilePaused = bHold; }
+    // Set while unconnected: the pin refuses a read-only allocator (as a filter
+    // that writes into the buffers it is given would).
+    void SetRefuseReadOnlyAllocators(bool bRefuse) { m_bRefuseReadOnly = bRefuse; }
     // Set while stopped: from the nth sample received on (0 the first), Receive
     // records the sample and answers hr (a refusal) instead of S_OK.
     void SetRefusal(long nFrom, HRESULT hr) {
@@ -118,6 +124,7 @@ private:
     bool m_bCompleteSent = false;
     CEvent m_evEndOfStream{true};
     bool m_bHoldWhilePaused = false;
+    bool m_bRefuseReadOnly = false;
     long m_nRefuseFrom = -1;  // -1: no refusal
     HRESULT m_hrRefusal = S_OK;
     std::atomic<long> m_nReceived{0};

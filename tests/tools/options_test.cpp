@@ -57,13 +57,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refused{"UnknownOption", {"a", "--fast", "-o", "x"}, "unknown option --fast"},
                       Refused{"MissingOutputValue", {"a", "-o"}, "-o needs a file name"},
                       Refused{"NoOutput", {"a"}, "no output file"},
-                      Refused{"NoInput", {"-o", "x.mp4"}, "no input file"}),
+                      Refused{"NoInput", {"-o", "x.mp4"}, "no input file"},
+                      Refused{"FragmentZero", {"a", "--fragment", "0", "-o", "x"}, "positive number of seconds"},
+                      Refused{"FragmentNegative", {"a", "--fragment=-1", "-o", "x"}, "not '-1'"},
+                      Refused{"FragmentExponent", {"a", "--fragment", "1e3", "-o", "x"}, "not '1e3'"},
+                      Refused{"FragmentTwoPoints", {"a", "--fragment", "1.2.3", "-o", "x"}, "not '1.2.3'"},
+                      Refused{"FragmentTooSmall", {"a", "--fragment", "0.00000001", "-o", "x"}, "positive"},
+                      Refused{"FragmentTooLong", {"a", "--fragment", "99999999", "-o", "x"}, "at most a year"},
+                      Refused{"FragmentMissing", {"a", "-o", "x", "--fragment"}, "needs a number of seconds"},
+                      Refused{"FragmentFastStart", {"a", "--fragment", "2", "--faststart", "-o", "x"},
+                              "cannot be combined"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+// Seconds become 100 ns units, rounded to the nearest.
+TEST(Options, FragmentDurationsAndFastStart) {
+    const struct {
+        std::vector<std::string> args;
+        REFERENCE_TIME tFragment;
+    } cases[] = {{{"--fragment", "2"}, 20000000},
+                 {{"--fragment=0.5"}, 5000000},
+                 {{"--fragment", ".25"}, 2500000},
+                 {{"--fragment", "3."}, 30000000},
+                 {{"--fragment", "0.00000005"}, 1},
+                 {{}, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"a", "-o", "x"});
+        EXPECT_EQ(ParseOptions(args).tFragment, c.tFragment) << (c.args.empty() ? "" : c.args.back());
+    }
+    EXPECT_TRUE(ParseOptions({"--faststart", "a", "-o", "x"}).bFastStart);
+    EXPECT_FALSE(ParseOptions({"a", "-o", "x"}).bFastStart);
+}
 
 TEST(Options, HelpListsEveryOption) {
     const std::string help = HelpText();
     for (const char* option : {"-o", "--output", "--pass-through", "--inspect", "--json", "-q", "--quiet",
-                               "--version", "--help"})
+                               "--version", "--help", "--fragment", "--faststart"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

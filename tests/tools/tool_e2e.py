@@ -123,6 +123,9 @@ MEDIA = {
     "qcif.h263": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "h263"],
     "cif_h263.3gp": ["-f", "lavfi", "-i", "testsrc=size=352x288:rate=25", "-f", "lavfi", "-i",
                      "sine=sample_rate=22050", "-t", "1", "-c:v", "h263", "-c:a", "aac", "-ac", "1"],
+    # 20 s with a video sync sample every second, fed slowly (fragments_survive_a_kill).
+    "keyframes_20s.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
+                         "-i", "sine=sample_rate=44100", "-t", "20", "-c:v", "mpeg4", "-g", "25", "-c:a", "mp2"],
     "large_frames.avi": ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "2560x1440", "-r", "25", "-i", "/dev/urandom",
                          "-frames:v", "2", "-c:v", "mpeg4", "-q:v", "1", "-vtag", "XVID"],
 }
@@ -220,6 +223,15 @@ REFERENCE_CASES = [
     (["cif_h263.3gp", "wb.amr"], [], False, "3gp"),
     (["h264_adts.ts", "tone.mp3", "xvid.avi", "late_audio.mkv"], [], False, "mp4"),
     (["raw.264", "mpeg4.mp4", "qcif.h263", "nb.amr", "raw.aac", "wb.amr"], ["--pass-through"], False, "3gp"),
+    # Fragmented recordings, their index rewritten at the end, and fast start.
+    (["bframes.mkv"], ["--fragment", "0.3"], False, "mp4"),
+    (["late_audio.mkv"], ["--fragment", "0.5", "--pass-through"], False, "mp4"),
+    (["tags.mp3", "offset.ts", "bframes.mp4"], ["--fragment", "0.2"], False, "mp4"),
+    (["tone.mp3"], ["--fragment", "0.1"], False, "mp4"),
+    (["bframes.mkv"], ["--faststart"], False, "mp4"),
+    (["mpeg25_8k.mp3"], ["--faststart"], True, "mp4"),
+    (["h264_adts.ts", "qcif.h263", "nb.amr"], ["--fragment", "0.3"], False, "3gp"),
+    (["h264.mkv"], ["--faststart"], False, "mp4"),
 ]
 # Inputs with a stream that is left out with a warning: the file, the stream's
 # index and its codec as the warning names them.
@@ -742,6 +754,67 @@ class Case:
             check(p.returncode == -signals[-1], "exit %d, not by signal %d" % (p.returncode, signals[-1]))
             check(self.leftovers() == [], "files left: %s" % self.leftovers())
 
+    def fragments_survive_a_kill(self):
+        # The input comes on a pipe: the first 60% at once, then nothing, so the run
+        # is mid-recording. Once the tool has written what it can, SIGKILL leaves
+        # the temporary file, which decodes cleanly up to within one fragment (1 s)
+        # of the video fed (and no further); SIGINT leaves nothing.
+        name = "keyframes_20s.ts"
+        with open(self.input(name), "rb") as f:
+            data = f.read()
+        cut = len(data) * 6 // 10
+        r = run(["ffprobe", "-v", "error", "-select_streams", "0", "-show_entries", "packet=pts_time,pos",
+                 "-of", "json", self.input(name)])
+        packets = [(float(p["pts_time"]), int(p["pos"])) for p in json.loads(r.stdout)["packets"] if "pos" in p]
+        start = packets[0][0]
+        # A packet is complete once the next one has begun.
+        fed = max(t for (t, pos), (_, following) in zip(packets, packets[1:]) if following < cut) - start
+        for sig in (signal.SIGKILL, signal.SIGINT):
+            reader, writer = os.pipe()
+            p = subprocess.Popen([self.tool, "pipe:0", "-q", "--fragment", "1", "-o", "out.mp4"], stdin=reader,
+                                 cwd=self.work, stderr=subprocess.DEVNULL)
+            os.close(reader)
+            try:
+                os.write(writer, data[:cut])
+                part = ".out.mp4.%d.part" % p.pid
+                check(self.settled(self.out(part), 20), "the temporary file %s did not settle: %s" %
+                      (part, self.leftovers()))
+                p.send_signal(sig)
+                check(self.ended_within(p, 10), "no end after signal %d" % sig)
+            finally:
+                os.close(writer)
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+            check(p.returncode == -sig, "exit %d, not by signal %d" % (p.returncode, sig))
+            if sig == signal.SIGINT:
+                check(self.leftovers() == [], "files left after SIGINT: %s" % self.leftovers())
+                continue
+            check(self.leftovers() == [part], "files left after SIGKILL: %s" % self.leftovers())
+            r = run(["ffprobe", "-v", "error", "-select_streams", "0", "-show_entries", "packet=pts_time",
+                     "-of", "json", self.out(part)])
+            check(r.returncode == 0, "ffprobe failed on the left file: " + r.stderr)
+            times = [float(q["pts_time"]) for q in json.loads(r.stdout)["packets"]]
+            check(times and fed - 1.0 - 0.2 <= max(times) <= fed,
+                  "video up to %s s in the left file, %.2f s fed" % (max(times) if times else None, fed))
+            messages = decode_messages(self.out(part))
+            check(messages == "", "decoding the left file printed: " + messages)
+            os.remove(self.out(part))
+
+    @staticmethod
+    def settled(path, seconds):
+        """True once path exists and its size has not changed for 1 s (within seconds)."""
+        last, since = None, time.monotonic()
+        deadline = since + seconds
+        while time.monotonic() < deadline:
+            size = os.path.getsize(path) if os.path.exists(path) else None
+            if size != last:
+                last, since = size, time.monotonic()
+            elif size and time.monotonic() - since >= 1.0:
+                return True
+            time.sleep(0.05)
+        return False
+
     @staticmethod
     def wait_in_fifo_open(pid):
         """True once process pid waits in the opening of a FIFO (within 10 s)."""
@@ -800,7 +873,8 @@ class Case:
     def help_and_version(self):
         r = self.tesselmux("--help")
         check(r.returncode == 0 and r.stdout.startswith("usage: tesselmux"), "help: " + r.stdout[:80])
-        for option in ("-o", "--pass-through", "--inspect", "--json", "-q", "--version", "--help"):
+        for option in ("-o", "--pass-through", "--fragment", "--faststart", "--inspect", "--json", "-q", "--version",
+                       "--help"):
             check(option in r.stdout, "help lacks " + option)
         for words in ("Timestamps:", "Tags:"):
             check(words in r.stdout, "help does not say how it treats " + words)

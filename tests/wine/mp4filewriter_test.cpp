@@ -157,7 +157,8 @@ TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
     ASSERT_EQ(writer->QueryInterface(IID_IFileSinkFilter, sink.OutVoid()), S_OK);
     WCHAR folder[MAX_PATH] = {};
     ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
-    ASSERT_EQ(sink->SetFileName((std::wstring(folder) + L"tesselmp4_thread_test.mp4").c_str(), nullptr), S_OK);
+    const std::wstring file = std::wstring(folder) + L"tesselmp4_thread_test.mp4";
+    ASSERT_EQ(sink->SetFileName(file.c_str(), nullptr), S_OK);
 
     // The multiplexer's output type for one MPEG-4 video track, and its first frame.
     CTrackRegistry tracks;
@@ -184,7 +185,7 @@ TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
     ASSERT_EQ(WaitForSingleObject(sender.hSent, 30000), WAIT_OBJECT_0);
     EXPECT_EQ(sender.hrSent, S_OK);
 
-    // Stopped before the stream's end: the run is abandoned.
+    // Stopped before the stream's end: the run's file is completed.
     EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Stop(), S_OK);
     EXPECT_EQ(writer->Stop(), S_OK);
     EXPECT_EQ(pFeed->OutputPin()->Disconnect(), S_OK);
@@ -196,6 +197,7 @@ TEST_F(Mp4WriterRegistered, ThreadThatSentASampleDoesNotKeepTheModuleLoaded) {
     EXPECT_EQ(GetModuleHandleW(L"tesselmp4.ax"), nullptr) << "the module stayed loaded for the sending thread";
     SetEvent(sender.hLetGo);
     EXPECT_EQ(static_cast<IBaseFilter*>(pFeed)->Release(), 0u);
+    EXPECT_NE(DeleteFileW(file.c_str()), FALSE) << "the stop kept the file";
 }
 
 }  // namespace

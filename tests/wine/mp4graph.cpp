@@ -2,7 +2,7 @@
 // to its end in the platform's filter graph: our source for each file (the tool's
 // splitter source, the sources kept in step as the tool keeps them) -> the
 // registered multiplexer -> the registered MP4 File Writer, named with
-// IFileSinkFilter::SetFileName.
+// IFileSinkFilter::SetFileName, told that the media times carry composition offsets.
 //
 // usage: mp4graph [--pass-through] OUTPUT INPUT...   (the multiplexer's mode; queued by default)
 // Prints the event that ended the run ("complete", or "error event CODE 0xHRESULT")
@@ -99,6 +99,11 @@ int Run(const std::vector<std::string>& inputs, const std::wstring& output, bool
     hr = writer->QueryInterface(IID_IFileSinkFilter, sink.OutVoid());
     if (SUCCEEDED(hr)) hr = sink->SetFileName(output.c_str(), nullptr);
     if (FAILED(hr)) return Fail("IFileSinkFilter::SetFileName", hr);
+    // Our sources carry composition offsets in their media times.
+    CComRef<IMp4WriterSettings> writerSettings;
+    hr = writer->QueryInterface(IID_IMp4WriterSettings, writerSettings.OutVoid());
+    if (SUCCEEDED(hr)) hr = writerSettings->SetCompositionOffsetsInMediaTimes(TRUE);
+    if (FAILED(hr)) return Fail("IMp4WriterSettings::SetCompositionOffsetsInMediaTimes", hr);
 
     if (FAILED(hr = graph->AddFilter(mux.Get(), L"multiplexer"))) return Fail("AddFilter(multiplexer)", hr);
     if (FAILED(hr = graph->AddFilter(writer.Get(), L"writer"))) return Fail("AddFilter(writer)", hr);

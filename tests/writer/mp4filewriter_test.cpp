@@ -1,9 +1,10 @@
 // The MP4 File Writer filter in the native graph, fed by a test source that offers
 // the multiplexer's output type: each run writes its file anew, a failed run
 // leaves the file as it was (and the next run still writes), packets out of decode
-// order are put in order, and a stream stopped before its end leaves no file; no
-// temporary file is ever left behind; a stop that races with the streaming
-// thread's delivery posts no error.
+// order are put in order, and a stream stopped before its end leaves the file with
+// every packet the writer took (or none when told to discard it); no temporary
+// file is ever left behind; a stop that races with the streaming thread's
+// delivery posts no error and keeps what was taken.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -202,27 +203,39 @@ TEST_F(Mp4FileWriter, PacketsFromAnotherFilterAreWrittenInDecodeOrder) {
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << ::testing::PrintToString(times);
 }
 
-TEST_F(Mp4FileWriter, StopBeforeTheEndOfTheStreamLeavesNoFile) {
-    source->SetEndOfStream(false);
-    source->SetSamples(Frames(3));
-    ASSERT_EQ(control->Run(), S_OK);
-    ASSERT_TRUE(source->WaitForStreamDone(10000));
-    EXPECT_EQ(source->DeliveredCount(), 3);
-    // The run is under way: only its temporary file is there.
-    const std::vector<std::string> during = Files();
-    ASSERT_EQ(during.size(), 1u);
-    EXPECT_NE(during[0], "out.mp4");
-    LONG code = 0;
-    EXPECT_EQ(events->WaitForCompletion(0, &code), E_ABORT);
-    EXPECT_EQ(control->Stop(), S_OK);
-    EXPECT_TRUE(Files().empty()) << Files()[0];
-    EXPECT_FALSE(writer->Completed());
+TEST_F(Mp4FileWriter, StopBeforeTheEndOfTheStreamKeepsOrDiscardsTheFile) {
+    for (DWORD action : {MP4_STOP_KEEP, MP4_STOP_DISCARD}) {
+        SCOPED_TRACE(action == MP4_STOP_KEEP ? "keep" : "discard");
+        ASSERT_EQ(writer->SetStopAction(action), S_OK);
+        source->SetEndOfStream(false);
+        source->SetSamples(Frames(3));
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_TRUE(source->WaitForStreamDone(10000));
+        EXPECT_EQ(source->DeliveredCount(), 3);
+        // The run is under way: only its temporary file is there.
+        const std::vector<std::string> during = Files();
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_NE(during[0], "out.mp4");
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(0, &code), E_ABORT);
+        EXPECT_EQ(control->Stop(), S_OK);
+        EXPECT_FALSE(writer->Completed());
+        EXPECT_TRUE(writer->Error().empty()) << writer->Error();
+        if (action == MP4_STOP_DISCARD) {
+            EXPECT_EQ(Files(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(Files(), std::vector<std::string>{"out.mp4"});
+            EXPECT_EQ(PacketsIn(output), 3);
+        }
+        std::remove(output.c_str());
+    }
 }
 
 // Stops at every moment of a run while the source's thread delivers (samples
 // and, at the end, end of stream): a sample or end of stream that comes in while
-// the writer stops must not reach the sink that the stop let go. No stop posts
-// an error, and none leaves a temporary file.
+// the writer stops must not reach the sink that the stop completed. No stop
+// posts an error, none leaves a temporary file, and the file holds every packet
+// the writer took.
 TEST_F(Mp4FileWriter, StopWhileDeliveringPostsNoError) {
     // Each sample carries the media type, with a large track table that the pin
     // copies between its state check and the sample's way to the sink: a stop
@@ -252,11 +265,17 @@ TEST_F(Mp4FileWriter, StopWhileDeliveringPostsNoError) {
             events->FreeEventParams(code, param1, param2);
         }
         nCompleted += bCompleted ? 1 : 0;
-        // No temporary file; the file when the run completed (an end of stream
-        // just before the stop may have written it without completing the run).
+        // No temporary file; the file when the writer took a packet (or the end
+        // of stream, which writes it without one), with every packet it took.
         const std::vector<std::string> files = Files();
         ASSERT_TRUE(files == std::vector<std::string>{"out.mp4"} || (files.empty() && !bCompleted))
             << "run " << nRuns << ": " << ::testing::PrintToString(files);
+        if (writer->PacketCount() > 0) {
+            ASSERT_EQ(files, std::vector<std::string>{"out.mp4"}) << "run " << nRuns;
+        }
+        if (!files.empty()) {
+            ASSERT_EQ(PacketsIn(output), writer->PacketCount()) << "run " << nRuns;
+        }
         std::remove(output.c_str());
     }
     EXPECT_EQ(nErrors, 0) << "in " << nRuns << " runs; the first: " << firstError;

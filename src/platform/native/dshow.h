@@ -419,6 +419,13 @@ struct IFileSinkFilter : IUnknown {
     STDMETHOD(GetCurFile)(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) PURE;
 };
 
+// The writing mode of a file sink: AM_FILE_OVERWRITE replaces an existing file.
+struct IFileSinkFilter2 : IFileSinkFilter {
+    STDMETHOD(SetMode)(DWORD dwFlags) PURE;
+    STDMETHOD(GetMode)(DWORD* pdwFlags) PURE;
+};
+#define AM_FILE_OVERWRITE 0x1
+
 struct IAMFilterMiscFlags : IUnknown {
     STDMETHOD_(ULONG, GetMiscFlags)() PURE;
 };

@@ -87,6 +87,34 @@ TEST_F(GraphControlTest, MediaFilterRunPassesTheStartTime) {
     pMediaFilter->Release();
 }
 
+// A clock that always reads the same time.
+class CFixedClock : public IReferenceClock {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override { return *ppv = nullptr, E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
+    STDMETHODIMP_(ULONG) Release() override { return --m_cRef; }
+    STDMETHODIMP GetTime(REFERENCE_TIME* pTime) override { return *pTime = 123456789, S_OK; }
+    STDMETHODIMP AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
+    ULONG m_cRef = 1;  // the test's own
+};
+
+// With a clock, IMediaControl::Run starts the filters at the clock's time now, so
+// that their stream time begins at 0 as the run begins.
+TEST_F(GraphControlTest, ControlRunStartsAtTheClocksTimeNow) {
+    CFixedClock clock;
+    IMediaFilter* pMediaFilter = nullptr;
+    ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter)));
+    ASSERT_EQ(S_OK, pMediaFilter->SetSyncSource(&clock));
+    ASSERT_EQ(S_OK, m_pControl->Run());
+    ExpectDownstreamFirst("Run@123456789");
+    ASSERT_EQ(S_OK, m_pControl->Stop());
+    ASSERT_EQ(S_OK, pMediaFilter->SetSyncSource(nullptr));
+    pMediaFilter->Release();
+    EXPECT_EQ(clock.m_cRef, 1u) << "every filter and the graph gave the clock back";
+}
+
 TEST_F(GraphControlTest, GetStateReportsTheGraphStateAndIntermediateFilters) {
     OAFilterState fs = -1;
     EXPECT_EQ(S_OK, m_pControl->GetState(0, &fs));

@@ -223,6 +223,36 @@ TEST_F(Mp4Writer, DestroyedBeforeEndLeavesNothing) {
     EXPECT_FALSE(Exists(output));
 }
 
+// A stop before the end of the stream completes the file with every packet, or,
+// told to discard, leaves nothing; a discarded writer refuses more packets.
+TEST_F(Mp4Writer, StopCompletesTheFileOrDiscardsIt) {
+    for (bool bDiscard : {false, true}) {
+        SCOPED_TRACE(bDiscard ? "discard" : "keep");
+        const std::vector<MuxTrack> tracks = Tracks();
+        std::string temporary;
+        {
+            CMp4Writer writer(output);
+            writer.SetDiscardOnStop(bDiscard);
+            temporary = writer.TemporaryPath();
+            writer.Begin({}, tracks);
+            WritePackets(writer, tracks);
+            writer.Stop();
+            EXPECT_FALSE(Exists(temporary));
+            if (bDiscard) EXPECT_THROW(WritePackets(writer, tracks), MediaError);
+        }
+        EXPECT_FALSE(Exists(temporary));
+        EXPECT_EQ(Exists(output), !bDiscard);
+        if (bDiscard) continue;
+        AVFormatContext* pContext = nullptr;
+        ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+        ASSERT_EQ(pContext->nb_streams, 2u);
+        EXPECT_EQ(pContext->streams[0]->nb_frames, 3);
+        EXPECT_EQ(pContext->streams[1]->nb_frames, 2);
+        avformat_close_input(&pContext);
+        std::remove(output.c_str());
+    }
+}
+
 TEST_F(Mp4Writer, UnwritableDirectoryIsRefusedAtOnce) {
     try {
         CMp4Writer writer(dir + "/missing/out.mp4");
@@ -512,5 +542,185 @@ TEST_F(Mp4Writer, RefusalOfLibavformatInWords) {
         EXPECT_NE(text.find("cannot write the MP4 header of " + output + ": "), std::string::npos) << text;
         EXPECT_NE(text.find("dimensions not set"), std::string::npos) << text;
         EXPECT_EQ(text.find("Invalid argument"), std::string::npos) << text;
+    }
+}
+
+namespace {
+
+// Per stream, what libavformat reads back: decode and presentation times,
+// durations, sizes and sync flags.
+struct ReadPacket {
+    int64_t dts, pts, duration;
+    int size;
+    bool bKey;
+    bool operator==(const ReadPacket& o) const {
+        return dts == o.dts && pts == o.pts && duration == o.duration && size == o.size && bKey == o.bKey;
+    }
+};
+using ReadStreams = std::vector<std::vector<ReadPacket>>;
+
+ReadStreams ReadBack(const std::string& path) {
+    AVFormatContext* pContext = nullptr;
+    if (avformat_open_input(&pContext, path.c_str(), nullptr, nullptr) != 0) return {};
+    ReadStreams streams(pContext->nb_streams);
+    AVPacket* pPacket = av_packet_alloc();
+    while (av_read_frame(pContext, pPacket) >= 0) {
+        streams[pPacket->stream_index].push_back({pPacket->dts, pPacket->pts, pPacket->duration, pPacket->size,
+                                                  (pPacket->flags & AV_PKT_FLAG_KEY) != 0});
+        av_packet_unref(pPacket);
+    }
+    av_packet_free(&pPacket);
+    avformat_close_input(&pContext);
+    return streams;
+}
+
+// The top-level box types of the file, and those inside its first moov.
+std::vector<std::string> BoxTypes(const std::string& path, bool bInsideMoov) {
+    FILE* pFile = std::fopen(path.c_str(), "rb");
+    std::vector<std::string> types;
+    if (!pFile) return types;
+    long end = 0;
+    std::fseek(pFile, 0, SEEK_END);
+    end = std::ftell(pFile);
+    for (long at = 0; at + 8 <= end;) {
+        unsigned char head[8];
+        std::fseek(pFile, at, SEEK_SET);
+        if (std::fread(head, 1, 8, pFile) != 8) break;
+        const long size = (long(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        const std::string type(reinterpret_cast<char*>(head) + 4, 4);
+        if (size < 8) break;
+        if (bInsideMoov && type == "moov") {
+            end = at + size;  // its children instead
+            at += 8;
+            types.clear();
+            bInsideMoov = false;
+            continue;
+        }
+        types.push_back(type);
+        at += size;
+    }
+    std::fclose(pFile);
+    return types;
+}
+
+bool Has(const std::vector<std::string>& types, const std::string& type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// 3 s of video (a sync frame every 0.4 s, B-frame reordering: each P frame shown
+// after the B frame that follows it) and of audio, interleaved by decode time,
+// payloads of uneven sizes so that a sample moved or lost shows.
+void WriteSeconds(CMp4Writer& writer, const std::vector<MuxTrack>& tracks, int videoFrames = 75) {
+    std::vector<BYTE> payload(400, 0x5A);
+    const REFERENCE_TIME kFrame = 400000, kAudio = 261224;
+    int audio = 0;
+    for (int n = 0; n < videoFrames; ++n) {
+        const REFERENCE_TIME tVideo = (n - 1) * kFrame;
+        for (; audio * kAudio <= tVideo; ++audio) {
+            MuxPacketView view;
+            view.streamId = 2;
+            view.pPayload = payload.data();
+            view.cbPayload = 100 + audio % 13;
+            MuxSampleInfo info;
+            info.bHasTime = true;
+            info.tStart = audio * kAudio;
+            info.tStop = info.tStart + kAudio;
+            info.bSyncPoint = true;
+            writer.Packet(tracks[1], view, info);
+        }
+        MuxPacketView view;
+        view.streamId = 1;
+        view.pPayload = payload.data();
+        view.cbPayload = 200 + n % 17;
+        MuxSampleInfo info;
+        info.bHasTime = true;
+        info.tStart = tVideo;
+        info.tStop = tVideo + kFrame;
+        info.bHasPresentationTime = true;
+        // I at 0, then pairs: P shown two frames on, B shown one frame on.
+        const int k = n % 10;
+        info.tPresentation = tVideo + (k == 0 ? kFrame : (k % 2 == 1 ? 2 * kFrame : 0));
+        info.bSyncPoint = k == 0;
+        writer.Packet(tracks[0], view, info);
+    }
+}
+
+}  // namespace
+
+// Every mode reads back with the plain file's samples and times; a finished
+// fragmented recording is an ordinary MP4 (no fragments, no mvex), fast start has
+// its index before the media data.
+TEST_F(Mp4Writer, ModesWriteThePlainFilesSamples) {
+    const std::vector<MuxTrack> tracks = Tracks();
+    auto write = [&](REFERENCE_TIME tFragment, bool bFastStart, bool bOrder) {
+        CMp4Writer writer(output);
+        writer.SetFragmentDuration(tFragment);
+        writer.SetFastStart(bFastStart);
+        writer.SetOrderByDecodeTime(bOrder);
+        writer.Begin({}, tracks);
+        WriteSeconds(writer, tracks);
+        writer.End();
+    };
+    write(0, false, false);
+    const ReadStreams plain = ReadBack(output);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(plain[0].size(), 75u);
+    const struct {
+        REFERENCE_TIME tFragment;
+        bool bFastStart, bOrder;
+    } cases[] = {{5000000, false, false}, {1, false, false}, {8000000, false, true}, {100000000, false, false},
+                 {0, true, false}};
+    for (const auto& c : cases) {
+        write(c.tFragment, c.bFastStart, c.bOrder);
+        const std::string label = std::to_string(c.tFragment) + (c.bFastStart ? " fast start" : "");
+        EXPECT_TRUE(ReadBack(output) == plain) << label;
+        const std::vector<std::string> top = BoxTypes(output, false);
+        EXPECT_FALSE(Has(top, "moof") || Has(top, "mfra")) << label;
+        EXPECT_FALSE(Has(BoxTypes(output, true), "mvex")) << label;
+        const auto moov = std::find(top.begin(), top.end(), "moov");
+        const auto mdat = std::find(top.begin(), top.end(), "mdat");
+        ASSERT_TRUE(moov != top.end() && mdat != top.end()) << label;
+        EXPECT_EQ(moov < mdat, c.bFastStart) << label;
+    }
+}
+
+// While recording, the temporary file plays up to the last fragment made: the
+// fragments of 0.4 s each end at a sync frame, and each is in the file without
+// waiting for more (the writer's background thread is given a moment).
+TEST_F(Mp4Writer, FragmentsReachTheFileWhileRecording) {
+    const std::vector<MuxTrack> tracks = Tracks();
+    CMp4Writer writer(output);
+    writer.SetFragmentDuration(4000000);
+    writer.Begin({}, tracks);
+    // 25 frames: fragments end at the sync frames 10 and 20, frames 20 to 24
+    // are held for the next.
+    WriteSeconds(writer, tracks, 25);
+    ReadStreams streams;
+    for (int n = 0; n < 500 && (streams.size() != 2 || streams[0].size() != 20); ++n) {
+        usleep(10000);
+        streams = ReadBack(writer.TemporaryPath());
+    }
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].size(), 20u);
+    EXPECT_FALSE(streams[1].empty());
+    EXPECT_TRUE(Has(BoxTypes(writer.TemporaryPath(), false), "moof"));
+}
+
+TEST_F(Mp4Writer, RefusesFragmentSettingsItCannotWrite) {
+    const struct {
+        REFERENCE_TIME tFragment;
+        bool bFastStart;
+        const char* message;
+    } cases[] = {{-1, false, "negative"}, {10000000, true, "fast start cannot be combined with fragments"}};
+    for (const auto& c : cases) {
+        CMp4Writer writer(output);
+        writer.SetFragmentDuration(c.tFragment);
+        writer.SetFastStart(c.bFastStart);
+        try {
+            writer.Begin({}, Tracks());
+            ADD_FAILURE() << "accepted " << c.tFragment;
+        } catch (const MediaError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }

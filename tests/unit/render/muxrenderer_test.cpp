@@ -1,7 +1,9 @@
 // The renderer in the host graph, fed by a test source that offers the
 // multiplexer's output type: the table reaches the sink, packets are split with
 // the time block told from their bytes, end of stream completes the run, a sink
-// failure aborts it, and every reference is given back.
+// failure aborts it (and abandons the sink), a stop before the end stops the sink
+// (a failure there is an error event), media times are read as composition
+// offsets only when the renderer is told so, and every reference is given back.
 #include <gtest/gtest.h>
 
 #include "host/host.h"
@@ -41,10 +43,18 @@ public:
                            info.tStart, info.bSyncPoint, info.bHasPresentationTime, info.tPresentation});
     }
     void End() override { ++nEnd; }
+    void Stop() override {
+        ++nStop;
+        if (bFailAtStop) throw MediaError("disk full at the stop");
+    }
+    void Abandon() override { ++nAbandon; }
 
     int nBegin = 0;
     int nEnd = 0;
+    int nStop = 0;
+    int nAbandon = 0;
     int nFailAt = -1;
+    bool bFailAtStop = false;
     size_t nTracks = 0;
     std::vector<BYTE> table;
     std::vector<SeenPacket> packets;
@@ -92,26 +102,44 @@ protected:
         ASSERT_EQ(graph->AddFilter(renderer, L"renderer"), S_OK);
     }
     void TearDown() override {
+        control.Reset();
+        events.Reset();
         graph.Reset();
         // Only the test's own references are left.
         EXPECT_EQ(static_cast<IBaseFilter*>(source)->Release(), 0u);
         EXPECT_EQ(static_cast<IBaseFilter*>(renderer)->Release(), 0u);
     }
     LONG RunToEnd() {
-        CComRef<IMediaControl> control;
-        CComRef<IMediaEvent> events;
-        EXPECT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
-        EXPECT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
-        EXPECT_EQ(graph->ConnectDirect(source->OutputPin(), renderer->InputPin(), nullptr), S_OK);
-        EXPECT_EQ(control->Run(), S_OK);
+        Start();
         LONG code = 0;
         EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
         source->WaitForStreamDone(10000);
         control->Stop();
         return code;
     }
+    // Connects and runs; the source's samples are delivered when it returns.
+    void Start() {
+        EXPECT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
+        EXPECT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
+        EXPECT_EQ(graph->ConnectDirect(source->OutputPin(), renderer->InputPin(), nullptr), S_OK);
+        EXPECT_EQ(control->Run(), S_OK);
+        EXPECT_TRUE(source->WaitForStreamDone(10000));
+    }
+    // The codes of the events queued now.
+    std::vector<LONG> QueuedEvents() {
+        std::vector<LONG> codes;
+        LONG code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        while (events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+            codes.push_back(code);
+            events->FreeEventParams(code, param1, param2);
+        }
+        return codes;
+    }
 
     CComRef<IFilterGraph2> graph;
+    CComRef<IMediaControl> control;
+    CComRef<IMediaEvent> events;
     CTestSource* source = nullptr;
     CMuxRenderer* renderer = nullptr;
     CRecordingSink sink;
@@ -141,18 +169,27 @@ TEST_F(MuxRenderer, SplitsPacketsAndCompletes) {
     EXPECT_TRUE(renderer->Error().empty());
 }
 
-// The media time of a packet is its composition offset: presentation = start + offset.
-TEST_F(MuxRenderer, MediaTimeGivesThePresentationTime) {
-    TestSample reordered = Packet(1, false, 25000, -400000, {0x00, 0x00, 0x01, 0xB6});
-    reordered.bHasMediaTime = true;
-    reordered.llMediaStart = reordered.llMediaStop = 400000;
-    TestSample plain = Packet(1, false, 25000, 0, {0x00, 0x00, 0x01, 0xB6});
-    source->SetSamples({reordered, plain});
-    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-    ASSERT_EQ(sink.packets.size(), 2u);
-    EXPECT_TRUE(sink.packets[0].bHasPresentationTime);
-    EXPECT_EQ(sink.packets[0].tPresentation, 0);
-    EXPECT_FALSE(sink.packets[1].bHasPresentationTime);
+// Told so, the renderer reads a packet's media time as its composition offset:
+// presentation = start + offset. By default media times are ignored (a source
+// that puts other times there must not shift the presentation).
+TEST_F(MuxRenderer, MediaTimeGivesThePresentationTimeOnlyWhenTold) {
+    for (bool bOffsets : {false, true}) {
+        SCOPED_TRACE(bOffsets ? "offsets in media times" : "default");
+        TearDown();
+        sink = CRecordingSink();
+        SetUp();
+        if (bOffsets) renderer->SetOffsetsInMediaTimes(true);
+        TestSample reordered = Packet(1, false, 25000, -400000, {0x00, 0x00, 0x01, 0xB6});
+        reordered.bHasMediaTime = true;
+        reordered.llMediaStart = reordered.llMediaStop = 400000;
+        TestSample plain = Packet(1, false, 25000, 0, {0x00, 0x00, 0x01, 0xB6});
+        source->SetSamples({reordered, plain});
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        ASSERT_EQ(sink.packets.size(), 2u);
+        EXPECT_EQ(sink.packets[0].bHasPresentationTime, bOffsets);
+        if (bOffsets) EXPECT_EQ(sink.packets[0].tPresentation, 0);
+        EXPECT_FALSE(sink.packets[1].bHasPresentationTime);
+    }
 }
 
 // An offset whose sum with the start does not fit a REFERENCE_TIME gives no
@@ -181,6 +218,7 @@ TEST(PresentationTimeOf, SumOrNoneWhereItDoesNotFit) {
 }
 
 TEST_F(MuxRenderer, OffsetBeyondTheTimeRangeGivesNoPresentationTime) {
+    renderer->SetOffsetsInMediaTimes(true);
     TestSample s = Packet(1, false, 25000, INT64_MAX - 10, {0x00, 0x00, 0x01, 0xB6});
     s.bHasMediaTime = true;
     s.llMediaStart = s.llMediaStop = 400000;
@@ -205,7 +243,48 @@ TEST_F(MuxRenderer, EmptyStreamStillBeginsAndEnds) {
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
     EXPECT_EQ(sink.nBegin, 1);
     EXPECT_EQ(sink.nEnd, 1);
+    EXPECT_EQ(sink.nStop, 0) << "the sink had ended";
     EXPECT_TRUE(sink.packets.empty());
+}
+
+// A stop before the end of the stream stops the begun sink, once; the run did not
+// complete and no event is sent. A stop before any packet touches no sink.
+TEST_F(MuxRenderer, StopBeforeTheEndStopsTheSinkOnce) {
+    source->SetEndOfStream(false);
+    source->SetSamples({Packet(1, false, 25000, 0, {0x01}), Packet(1, false, 25000, 400000, {0x02})});
+    Start();
+    EXPECT_EQ(sink.nStop, 0);
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(sink.nStop, 1);
+    EXPECT_EQ(sink.nEnd, 0);
+    EXPECT_EQ(sink.nAbandon, 0);
+    EXPECT_EQ(sink.packets.size(), 2u);
+    EXPECT_FALSE(renderer->Completed());
+    EXPECT_TRUE(renderer->Error().empty()) << renderer->Error();
+    EXPECT_EQ(QueuedEvents(), std::vector<LONG>{});
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(sink.nStop, 1);
+
+    // The next run sends nothing before its stop: its sink never began.
+    source->SetSamples({});
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(source->WaitForStreamDone(10000));
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(sink.nBegin, 1);
+    EXPECT_EQ(sink.nStop, 1);
+}
+
+// The sink fails to complete its output at the stop: a failure like any other,
+// with its error line and EC_ERRORABORT, and the sink is abandoned.
+TEST_F(MuxRenderer, FailureAtTheStopIsAnErrorEvent) {
+    sink.bFailAtStop = true;
+    source->SetEndOfStream(false);
+    source->SetSamples({Packet(1, false, 25000, 0, {0x01})});
+    Start();
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(renderer->Error(), "disk full at the stop");
+    EXPECT_EQ(sink.nAbandon, 1);
+    EXPECT_EQ(QueuedEvents(), std::vector<LONG>{EC_ERRORABORT});
 }
 
 TEST_F(MuxRenderer, SinkFailureAbortsTheRun) {
@@ -217,6 +296,9 @@ TEST_F(MuxRenderer, SinkFailureAbortsTheRun) {
     EXPECT_FALSE(renderer->Completed());
     EXPECT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.nEnd, 0);
+    // The failed output was dropped, and the stop did not complete it.
+    EXPECT_EQ(sink.nAbandon, 1);
+    EXPECT_EQ(sink.nStop, 0);
     // The renderer took no more: the source's delivery of the second packet was refused.
     EXPECT_EQ(source->DeliveredCount(), 1);
 }

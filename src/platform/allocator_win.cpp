@@ -1,0 +1,4 @@
+// KeepFreedMemoryForReuse: nothing to tune in the Windows heap.
+#include "platform/allocator.h"
+
+void KeepFreedMemoryForReuse() {}
