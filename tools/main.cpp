@@ -1,6 +1,7 @@
-// tesselmux: runs the MPEG-4 video and MPEG audio streams of media files through
-// the multiplexer filter in the native host graph and writes an MP4 file, or
-// prints what the multiplexer sends. Errors: one line on standard error, exit 1.
+// tesselmux: runs the streams of media files that the multiplexer takes (MPEG-4
+// video, H.264, H.263, MPEG audio, AAC, AMR) through the multiplexer filter in
+// the native host graph and writes an MP4 (.m4a, .3gp) file, or prints what the
+// multiplexer sends. Errors: one line on standard error, exit 1.
 #include <cstdio>
 #include <iostream>
 #include <memory>

@@ -6,15 +6,14 @@
 #include <memory>
 
 #include "base/pinsearch.h"
-#include "libav/holders.h"
 #include "platform/hresulttext.h"
 #include "platform/strings.h"
 #include "render/muxrenderer.h"
 #include "source/filesource.h"
 #include "source/leadgate.h"
 #include "source/mediafile.h"
-#include "source/mpeg4config.h"
 #include "source/sourcemediatype.h"
+#include "source/streamconfig.h"
 #include "stream/packet.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
@@ -24,32 +23,6 @@
 namespace {
 
 const LONG kProgressIntervalMs = 100;
-
-// The first packet of stream index of the file at path (opened anew, so that the
-// source's demuxer stays at its start); empty when there is none.
-std::vector<BYTE> FirstPacketOf(const std::string& path, int index) {
-    CMediaFile file(path);
-    std::vector<BYTE> bytes;
-    const AVPacketHolder pPacket = NewPacket();
-    while (pPacket && file.ReadPacket(pPacket.get()) >= 0) {
-        const bool bFound = pPacket->stream_index == index;
-        if (bFound) bytes.assign(pPacket->data, pPacket->data + pPacket->size);
-        av_packet_unref(pPacket.get());
-        if (bFound) break;
-    }
-    return bytes;
-}
-
-// The stream's format, with the video's own configuration where it has one (see
-// OwnMpeg4Configuration).
-StreamFormat SourceFormatOf(const std::string& path, const AVStream* pStream) {
-    StreamFormat format = ReadStreamFormat(pStream);
-    if (format.codec != AV_CODEC_ID_MPEG4 || HoldsVideoObjectLayer(format.extradata.data(), format.extradata.size()))
-        return format;
-    const std::vector<BYTE> frame = FirstPacketOf(path, pStream->index);
-    format.extradata = OwnMpeg4Configuration(format.extradata, frame.data(), frame.size());
-    return format;
-}
 
 }  // namespace
 

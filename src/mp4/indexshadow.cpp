@@ -30,7 +30,8 @@ CIndexShadow::~CIndexShadow() {
 
 int CIndexShadow::Begin(const AVFormatContext* pModel) {
     AVFormatContext* pContext = nullptr;
-    int result = avformat_alloc_output_context2(&pContext, nullptr, "mp4", nullptr);
+    // The model's own muxer (mp4, ipod or 3gp), so that the index is of its brand.
+    int result = avformat_alloc_output_context2(&pContext, nullptr, pModel->oformat->name, nullptr);
     if (result < 0) return result;
     m_pContext.reset(pContext);
     m_pPacket = NewPacket();

@@ -9,27 +9,9 @@
 #include "libav/mediaerror.h"
 #include "mp4/fragmentfinaliser.h"
 #include "platform/files.h"
-#include "stream/mpegaudioheader.h"
-#include "stream/muxstreamtypes.h"
+#include "mp4/trackcodec.h"
 
 namespace {
-
-// MP4 has one object type for MPEG-1/2 audio of every layer (the layer is in the
-// frame headers); libavformat's mp4 muxer knows it for MP2 and MP3 only, so Layer I
-// is written under MP2.
-AVCodecID MpegAudioCodec(int layer) {
-    return layer == 3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_MP2;
-}
-
-// Copies bytes into codec parameters as extradata (padded as libav wants).
-bool SetExtradata(AVCodecParameters* par, const std::vector<BYTE>& bytes) {
-    if (bytes.empty()) return true;
-    par->extradata = static_cast<uint8_t*>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!par->extradata) return false;
-    std::memcpy(par->extradata, bytes.data(), bytes.size());
-    par->extradata_size = static_cast<int>(bytes.size());
-    return true;
-}
 
 // Sets every tag into *ppDictionary; false when out of memory.
 bool SetTagsInto(const MetadataTags& tags, AVDictionary** ppDictionary) {
@@ -67,10 +49,11 @@ std::string TemporaryPathFor(const std::string& path) {
     return dir + "." + name + suffix;
 }
 
-CMp4Writer::CMp4Writer(const std::string& path) : m_strPath(path), m_strTemporary(TemporaryPathFor(path)) {
+CMp4Writer::CMp4Writer(const std::string& path)
+    : m_strPath(path), m_strTemporary(TemporaryPathFor(path)), m_Format(OutputFormatOf(path)) {
     TakeLibavError();
     AVFormatContext* pContext = nullptr;
-    int result = avformat_alloc_output_context2(&pContext, nullptr, "mp4", m_strTemporary.c_str());
+    int result = avformat_alloc_output_context2(&pContext, nullptr, MuxerNameOf(m_Format), m_strTemporary.c_str());
     if (result < 0) Fail("cannot write " + m_strPath, result);
     m_pContext.reset(pContext);
     result = m_Output.Open(m_strTemporary);
@@ -147,32 +130,9 @@ AVDictionary* CMp4Writer::ModeOptions() const {
 }
 
 void CMp4Writer::AddTrack(const MuxTrack& track) {
-    const std::string name = "track " + std::to_string(track.streamId);
-    if (track.rate == 0) throw MediaError(name + " has a rate of 0");
     AVStream* pStream = avformat_new_stream(m_pContext.get(), nullptr);
     if (!pStream) throw MediaError("out of memory");
-    AVCodecParameters* par = pStream->codecpar;
-    if (track.streamType == MUXSTREAM_MPEG4_VIDEO) {
-        par->codec_type = AVMEDIA_TYPE_VIDEO;
-        par->codec_id = AV_CODEC_ID_MPEG4;
-        par->width = static_cast<int>(track.width);
-        par->height = static_cast<int>(track.height);
-        // rate frames per 1000 seconds: one frame lasts 1000 / rate seconds.
-        av_reduce(&pStream->time_base.num, &pStream->time_base.den, 1000, track.rate, INT32_MAX);
-        pStream->avg_frame_rate = av_inv_q(pStream->time_base);
-    } else if (track.streamType == MUXSTREAM_MPEG_AUDIO) {
-        MpegAudioConfig config;
-        if (!DecodeMpegAudioConfig(track.config, &config))
-            throw MediaError(name + ": its MPEG audio configuration names no layer");
-        par->codec_type = AVMEDIA_TYPE_AUDIO;
-        par->codec_id = MpegAudioCodec(config.layer);
-        par->sample_rate = static_cast<int>(track.rate);
-        av_channel_layout_default(&par->ch_layout, config.channels > 0 ? config.channels : 2);
-        pStream->time_base = AVRational{1, static_cast<int>(track.rate)};
-    } else {
-        throw MediaError(name + ": stream type " + std::to_string(track.streamType) + " cannot be written to MP4");
-    }
-    if (!SetExtradata(par, track.config)) throw MediaError("out of memory");
+    SetTrackCodec(track, m_Format, pStream);
     if (m_Tracks.size() < m_TrackTags.size() && !SetTagsInto(m_TrackTags[m_Tracks.size()], &pStream->metadata))
         throw MediaError("out of memory");
     m_Tracks.push_back({track.streamId, pStream, 0, false});

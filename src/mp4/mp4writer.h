@@ -1,7 +1,8 @@
 // CMp4Writer: writes the multiplexer's tracks and packets as an MP4 file with
-// libavformat. Stream type 0 becomes MPEG-4 Visual with the track's configuration
-// as decoder configuration; 8 becomes MPEG audio of the layer its configuration
-// names. Decode times come from the sample start times, presentation times from
+// libavformat: an MP4, or by the output's extension an .m4a or a 3GPP file
+// (outputformat.h). Each track's stream type becomes its codec (trackcodec.h:
+// MPEG-4 Visual, MPEG audio, H.264, AAC, H.263, AMR) with the track's
+// configuration as decoder configuration. Decode times come from the sample start times, presentation times from
 // the samples' presentation times where given (composition offsets); times before
 // 0 (B-frame delay, encoder delay of audio) become edit lists as libavformat
 // writes them. Tags are copied as libavformat's mp4 muxer keeps them, and media
@@ -34,6 +35,7 @@
 #include "mp4/backgroundoutput.h"
 #include "mp4/indexshadow.h"
 #include "mp4/metadatatags.h"
+#include "mp4/outputformat.h"
 #include "mp4/packetsink.h"
 
 class CMp4Writer : public CPacketSink {
@@ -74,10 +76,10 @@ public:
     // completing it (the tool's rule for an interrupted run). Off by default.
     void SetDiscardOnStop(bool bDiscard) { m_bDiscardOnStop = bDiscard; }
     // Makes one MP4 stream per track and writes the header. Throws MediaError for a
-    // track of another stream type, a rate of 0, an MPEG audio configuration that
-    // names no layer, a negative fragment duration, fast start with fragments, or a
-    // header libavformat refuses (with the reason it logged, once KeepLibavErrors()
-    // has been called).
+    // track SetTrackCodec refuses (another stream type, a kind the output format
+    // does not hold, a rate of 0, ...), a negative fragment duration, fast start
+    // with fragments, or a header libavformat refuses (with the reason it logged,
+    // once KeepLibavErrors() has been called).
     void Begin(const std::vector<BYTE>& block, const std::vector<MuxTrack>& tracks) override;
     // Writes the payload with the sample's times in the stream's time base (decode
     // times kept increasing per stream, presentation times never before them).
@@ -115,6 +117,7 @@ private:
 
     std::string m_strPath;
     std::string m_strTemporary;
+    OutputFormat m_Format;  // by the output's extension
     CBackgroundOutput m_Output;  // the temporary file, written on a thread of its own
     AVOutputHolder m_pContext;  // null once closed
     std::vector<OutputTrack> m_Tracks;

@@ -171,9 +171,12 @@ bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
         CFileSourcePin* pPin = PinOfStream(pPacket->stream_index);
         const bool bTaken = pPin && TakesFromFile(*pPin);
         if (bTaken) m_Timeline.Correct(pPacket->stream_index, &pPacket->pts, &pPacket->dts, pPacket->duration);
-        if (bTaken && !pPin->Hold(pPacket)) {
+        const int held = bTaken ? pPin->Hold(pPacket) : 0;
+        if (held < 0) {
             av_packet_unref(pPacket);
-            Fail("out of memory");
+            Fail(held == AVERROR(ENOMEM) ? "out of memory"
+                                         : "cannot read " + m_pFile->Path() + " stream " +
+                                               std::to_string(pPacket->stream_index) + ": " + LibavFailureText(held));
             return false;
         }
         av_packet_unref(pPacket);

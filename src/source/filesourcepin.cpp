@@ -33,7 +33,8 @@ CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVSt
       CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
       m_pStream(pStream),
       m_mt(mt),
-      m_Timer(pStream->time_base, fileStart) {
+      m_Timer(pStream->time_base, fileStart),
+      m_pConverter(MakePacketConverter(pStream->codecpar)) {
     SetDuration(StreamDuration(pStream, pSource->File().Context()));
 }
 
@@ -88,15 +89,19 @@ void CFileSourcePin::Restart() {
     SetCurrentPosition(0);
 }
 
-bool CFileSourcePin::Hold(AVPacket* pPacket) {
+int CFileSourcePin::Hold(AVPacket* pPacket) {
     HeldPacket held{NewPacket(), SampleTimes()};
-    if (!held.pPacket) return false;
+    if (!held.pPacket) return AVERROR(ENOMEM);
     av_packet_move_ref(held.pPacket.get(), pPacket);
+    if (m_pConverter) {
+        const int result = m_pConverter->Convert(held.pPacket.get());
+        if (result < 0) return result;
+    }
     held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
     m_Held.push_back(std::move(held));
     ++m_nTaken;
     m_tLargestHeldSpan = std::max(m_tLargestHeldSpan, HeldSpan());
-    return true;
+    return 0;
 }
 
 REFERENCE_TIME CFileSourcePin::HeldSpan() const {
@@ -115,9 +120,9 @@ void CFileSourcePin::ReadOnItsOwn(const std::string& path) {
 int CFileSourcePin::ReadOwnPacket(AVPacket* pPacket) {
     const int result = m_pReader->Read(pPacket);
     if (result < 0) return result;
-    const bool bHeld = Hold(pPacket);
+    const int held = Hold(pPacket);
     av_packet_unref(pPacket);
-    return bHeld ? result : AVERROR(ENOMEM);
+    return held < 0 ? held : result;
 }
 
 HRESULT CFileSourcePin::DeliverNext(std::string* pError) {

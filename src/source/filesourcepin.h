@@ -19,6 +19,7 @@
 #include "base/sourceseeking.h"
 #include "libav/holders.h"
 #include "libav/libav.h"
+#include "source/packetconverter.h"
 #include "source/streamreader.h"
 #include "source/timestampmap.h"
 
@@ -51,9 +52,11 @@ public:
     // ---- the streaming thread's side ----
     // A new run: no packets held, the timer and the count from the start, not ended.
     void Restart();
-    // Takes over the packet's data (pPacket is left empty) and times it. False when
-    // no memory is left for it.
-    bool Hold(AVPacket* pPacket);
+    // Takes over the packet's data (pPacket is left empty), converted into the
+    // form of the stream's kind (CPacketConverter), and times it. 0, or a negative
+    // libav result: AVERROR(ENOMEM) when no memory is left for it, another when
+    // the packet cannot be converted.
+    int Hold(AVPacket* pPacket);
     bool HasPacket() const { return !m_Held.empty(); }
     // The start of the first packet held (HasPacket() must be true).
     REFERENCE_TIME NextStart() const { return m_Held.front().times.tStart; }
@@ -70,7 +73,7 @@ public:
     void ReadOnItsOwn(const std::string& path);
     bool ReadsOnItsOwn() const { return m_pReader != nullptr; }
     // Reads its next packet on its own and holds it: av_read_frame's result, or
-    // AVERROR(ENOMEM) when no memory is left for it.
+    // Hold's failure.
     int ReadOwnPacket(AVPacket* pPacket);
     // Delivers the first packet held as one sample and lets go of it. S_OK when the
     // peer took it; S_FALSE when the peer takes no more data; a failure otherwise,
@@ -101,6 +104,7 @@ private:
     bool m_bDeliveredAny = false;
     REFERENCE_TIME m_tLastDelivered = 0;
     std::unique_ptr<CStreamReader> m_pReader;  // once it reads on its own
+    std::unique_ptr<CPacketConverter> m_pConverter;  // null when the packets go as read
     bool m_bEnded = false;
     std::atomic<long> m_nDelivered{0};
 };

@@ -81,6 +81,8 @@ void CFileTimeline::Correct(int index, int64_t* pPts, int64_t* pDts, int64_t dur
     }
     if (*pDts != AV_NOPTS_VALUE) m_tLastDts = ToMicroseconds(*pDts, stream.timeBase);
     Advance(stream, &state, *pPts, *pDts, duration);
+    // A packet without a decode time is copied at the one predicted for it.
+    if (*pDts == AV_NOPTS_VALUE) *pDts = av_rescale_q(state.tDts, kMicroseconds, stream.timeBase);
 }
 
 void CFileTimeline::UnwrapFirst(const TimelineStream& stream, StreamState* pState, int64_t* pPts,

@@ -9,7 +9,10 @@
 //   that last packet's, moves the file's time line so that it falls where
 //   predicted; so does a stream's first packet more than 10 s from the file's
 //   last packet. Joined captures and raw streams joined end to end (each part
-//   starting again at 0) thus play on without a jump.
+//   starting again at 0) thus play on without a jump;
+// - a packet without a decode time gets the one predicted from its stream's
+//   packets before (the first one its reordered frames' worth before its
+//   presentation time, or 0), as ffmpeg's stream copy writes it.
 // The corrections are the file's: one stream's shifts the later packets of every
 // stream of the file. Packets go through Correct in the order they are read.
 #pragma once
@@ -49,7 +52,8 @@ public:
     CFileTimeline(std::vector<TimelineStream> streams, bool bDiscontinuous, int64_t fileStart);
 
     // The times of the next packet read, of stream index, corrected in place
-    // (its stream's time base; AV_NOPTS_VALUE where unknown).
+    // (its stream's time base): the presentation time stays AV_NOPTS_VALUE where
+    // unknown, the decode time is always set (predicted where unknown).
     void Correct(int index, int64_t* pPts, int64_t* pDts, int64_t duration);
     // Back to the start of the file: no corrections, nothing read.
     void Restart();

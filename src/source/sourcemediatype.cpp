@@ -1,4 +1,4 @@
-// Source media types for MPEG-4 video and MPEG audio streams.
+// Source media types for the stream kinds the multiplexer takes.
 #include "source/sourcemediatype.h"
 
 #include <cstring>
@@ -6,6 +6,7 @@
 #include "tesselmux/muxformats.h"
 #include "tesselmux/muxfourcc.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxkinds.h"
 
 namespace {
 
@@ -47,10 +48,14 @@ bool BeginsWithObjectSequence(const std::vector<BYTE>& config) {
     return config.size() >= 4 && config[0] == 0 && config[1] == 0 && config[2] == 1 && config[3] == 0xB0;
 }
 
-HRESULT MakeVideoType(const StreamFormat& format, CMediaType* pmt) {
+void SetVideoType(CMediaType* pmt) {
     pmt->SetType(&MEDIATYPE_Video);
     pmt->SetTemporalCompression(TRUE);
     pmt->SetVariableSize();
+}
+
+HRESULT MakeVideoType(const StreamFormat& format, CMediaType* pmt) {
+    SetVideoType(pmt);
     const GUID fourcc = FourCCSubtypeOf(format.codecTag);
     const VIDEOINFOHEADER vih = MakeVideoInfo(format);
     const bool bFourCC = format.codecTag != 0 && IsMpeg4FourCC(fourcc);
@@ -93,6 +98,37 @@ HRESULT MakeAudioType(const StreamFormat& format, CMediaType* pmt) {
     return pmt->SetFormat(reinterpret_cast<const BYTE*>(&mwf), sizeof(mwf)) ? S_OK : E_OUTOFMEMORY;
 }
 
+// H.264 and H.263 under their private subtypes: a MUXVIDEOINFOHEADER (the
+// kind's FourCC as compression) and the configuration.
+HRESULT MakePrivateVideoType(const StreamFormat& format, const GUID& subtype, DWORD fourcc, CMediaType* pmt) {
+    SetVideoType(pmt);
+    StreamFormat tagged = format;
+    tagged.codecTag = fourcc;
+    MUXVIDEOINFOHEADER mvih = {};
+    mvih.hdr = MakeVideoInfo(tagged);
+    mvih.dwFrameRate = FramesPer1000Seconds(format.frameRate);
+    pmt->SetSubtype(&subtype);
+    pmt->SetFormatType(&FORMAT_Mpeg4MuxVideoInfo);
+    return SetHeadAndExtradata(pmt, &mvih, sizeof(mvih), format.extradata);
+}
+
+// AAC and AMR under their private subtypes: a WAVEFORMATEX and the
+// configuration (cbSize its length).
+HRESULT MakePrivateAudioType(const StreamFormat& format, const GUID& subtype, WORD formatTag, CMediaType* pmt) {
+    pmt->SetType(&MEDIATYPE_Audio);
+    pmt->SetSubtype(&subtype);
+    pmt->SetFormatType(&FORMAT_WaveFormatEx);
+    pmt->SetVariableSize();
+    WAVEFORMATEX wfx = {};
+    wfx.wFormatTag = formatTag;
+    wfx.nChannels = static_cast<WORD>(format.channels);
+    wfx.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
+    wfx.nAvgBytesPerSec = static_cast<DWORD>(format.bitRate / 8);
+    wfx.nBlockAlign = 1;
+    wfx.cbSize = static_cast<WORD>(format.extradata.size());
+    return SetHeadAndExtradata(pmt, &wfx, sizeof(wfx), format.extradata);
+}
+
 }  // namespace
 
 StreamFormat ReadStreamFormat(const AVStream* pStream) {
@@ -114,10 +150,20 @@ StreamFormat ReadStreamFormat(const AVStream* pStream) {
 HRESULT MakeSourceMediaType(const StreamFormat& format, CMediaType* pmt) {
     if (!pmt) return E_POINTER;
     pmt->InitMediaType();
-    if (format.codec == AV_CODEC_ID_MPEG4) return MakeVideoType(format, pmt);
-    if (format.codec == AV_CODEC_ID_MP1 || format.codec == AV_CODEC_ID_MP2 || format.codec == AV_CODEC_ID_MP3)
-        return MakeAudioType(format, pmt);
-    return E_INVALIDARG;
+    switch (format.codec) {
+    case AV_CODEC_ID_MPEG4: return MakeVideoType(format, pmt);
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: return MakeAudioType(format, pmt);
+    case AV_CODEC_ID_H264: return MakePrivateVideoType(format, MEDIASUBTYPE_Mpeg4MuxH264, MUXKIND_FOURCC_H264, pmt);
+    case AV_CODEC_ID_H263: return MakePrivateVideoType(format, MEDIASUBTYPE_Mpeg4MuxH263, MUXKIND_FOURCC_H263, pmt);
+    case AV_CODEC_ID_AAC: return MakePrivateAudioType(format, MEDIASUBTYPE_Mpeg4MuxAac, MUXKIND_WAVE_AAC, pmt);
+    case AV_CODEC_ID_AMR_NB:
+        return MakePrivateAudioType(format, MEDIASUBTYPE_Mpeg4MuxAmr, MUXKIND_WAVE_AMR_NB, pmt);
+    case AV_CODEC_ID_AMR_WB:
+        return MakePrivateAudioType(format, MEDIASUBTYPE_Mpeg4MuxAmr, MUXKIND_WAVE_AMR_WB, pmt);
+    default: return E_INVALIDARG;
+    }
 }
 
 GUID FourCCSubtypeOf(uint32_t codecTag) {

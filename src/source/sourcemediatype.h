@@ -1,5 +1,6 @@
 // The media type a source filter of a stream offers: what a capture or splitter
-// filter would offer the multiplexer for MPEG-4 video or MPEG audio.
+// filter would offer the multiplexer for each kind it takes (see
+// tesselmux/muxkinds.h for the private kinds).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,12 @@ StreamFormat ReadStreamFormat(const AVStream* pStream);
 //    configuration;
 //  - MPEG audio: MEDIATYPE_Audio, MEDIASUBTYPE_MPEG1Payload, FORMAT_WaveFormatEx:
 //    a 40-byte MPEG1WAVEFORMAT with the layer, rate, channels and the MPEG-1 flag
-//    (set for 32, 44.1 and 48 kHz).
+//    (set for 32, 44.1 and 48 kHz);
+//  - H.264 and H.263: their private subtypes with FORMAT_Mpeg4MuxVideoInfo, the
+//    configuration (H.264's avcC record, see streamconfig.h) after the head;
+//  - AAC and AMR: their private subtypes (without the time block) with
+//    FORMAT_WaveFormatEx, the configuration (AAC's AudioSpecificConfig) after
+//    the 18 bytes.
 // S_OK; E_INVALIDARG for any other codec; E_OUTOFMEMORY when the block cannot be
 // allocated.
 HRESULT MakeSourceMediaType(const StreamFormat& format, CMediaType* pmt);

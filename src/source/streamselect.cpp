@@ -10,6 +10,11 @@ StreamKind KindOfCodec(AVCodecID codec) {
     case AV_CODEC_ID_MP1:
     case AV_CODEC_ID_MP2:
     case AV_CODEC_ID_MP3: return StreamKind::MpegAudio;
+    case AV_CODEC_ID_H264: return StreamKind::H264;
+    case AV_CODEC_ID_AAC: return StreamKind::Aac;
+    case AV_CODEC_ID_H263: return StreamKind::H263;
+    case AV_CODEC_ID_AMR_NB:
+    case AV_CODEC_ID_AMR_WB: return StreamKind::Amr;
     default: return StreamKind::Other;
     }
 }
@@ -33,13 +38,13 @@ std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, 
     if (selected.empty()) {
         std::string found;
         for (const std::string& stream : leftOut) found += (found.empty() ? "" : ", ") + stream;
-        throw MediaError("no usable stream (MPEG-4 video or MPEG audio) in the inputs" +
+        throw MediaError("no usable stream (MPEG-4 video, H.264, H.263, MPEG audio, AAC or AMR) in the inputs" +
                          (found.empty() ? std::string() : ": found only " + found));
     }
     if (nStreams > static_cast<size_t>(MUX_MAX_INPUT_PINS))
         throw MediaError("too many streams: " + std::to_string(nStreams) + " usable, the multiplexer takes " +
                          std::to_string(MUX_MAX_INPUT_PINS));
     for (const std::string& stream : leftOut)
-        warnings << "tesselmux: warning: " << stream << " is neither MPEG-4 video nor MPEG audio; left out\n";
+        warnings << "tesselmux: warning: " << stream << " is of no kind the multiplexer takes; left out\n";
     return selected;
 }

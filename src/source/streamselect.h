@@ -1,5 +1,6 @@
-// Which streams of the inputs the file sources take: MPEG-4 Part 2 video and MPEG-1/2
-// audio layers I to III. Every other stream is left out with a warning line.
+// Which streams of the inputs the file sources take: MPEG-4 Part 2 video, MPEG-1/2
+// audio layers I to III, and the kinds of tesselmux/muxkinds.h (H.264, AAC, H.263,
+// AMR). Every other stream is left out with a warning line.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,10 @@
 #include "source/mediafile.h"
 #include "tesselmux/muxlimits.h"
 
-enum class StreamKind { Other, Mpeg4Video, MpegAudio };
+enum class StreamKind { Other, Mpeg4Video, MpegAudio, H264, Aac, H263, Amr };
 
-// The kind of a codec: AV_CODEC_ID_MPEG4 is Mpeg4Video; MP1, MP2 and MP3 are MpegAudio.
+// The kind of a codec: AV_CODEC_ID_MPEG4 is Mpeg4Video; MP1, MP2 and MP3 are
+// MpegAudio; H264, AAC, H263 are their kinds; AMR_NB and AMR_WB are Amr.
 StreamKind KindOfCodec(AVCodecID codec);
 
 // One input whose streams are taken: the file, opened and probed, and the

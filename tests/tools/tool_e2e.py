@@ -102,6 +102,27 @@ MEDIA = {
     # lacks (see make_media), read on a pipe, so found only while streaming.
     "fragments.mp4": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "2", "-c:v", "mpeg4",
                       "-movflags", "frag_keyframe+empty_moov"],
+    # The multiplexer's private kinds: H.264 with B-frames and open GOPs and AAC-LC
+    # (its encoder delay an edit list) in the containers that hold them, ADTS in
+    # MPEG-TS, raw H.264 and ADTS streams, H.263 at QCIF (raw) and CIF (3GPP).
+    "h264.mp4": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                 "-t", "1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "2", "-x264-params",
+                 "open-gop=1:keyint=12", "-c:a", "aac"],
+    "h264.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                 "-t", "1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "3", "-x264-params",
+                 "open-gop=1:keyint=12", "-c:a", "aac"],
+    "h264_adts.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i",
+                     "sine=sample_rate=44100", "-t", "1", "-c:v", "libx264", "-bf", "2", "-x264-params",
+                     "open-gop=1:keyint=12", "-c:a", "aac", "-output_ts_offset", "10000"],
+    "h264.avi": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                 "-t", "1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-c:a", "mp2"],
+    "h264.flv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                 "-t", "1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "2", "-c:a", "aac"],
+    "raw.264": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "libx264", "-bf", "2"],
+    "raw.aac": ["-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", "-ac", "2", "-c:a", "aac"],
+    "qcif.h263": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "h263"],
+    "cif_h263.3gp": ["-f", "lavfi", "-i", "testsrc=size=352x288:rate=25", "-f", "lavfi", "-i",
+                     "sine=sample_rate=22050", "-t", "1", "-c:v", "h263", "-c:a", "aac", "-ac", "1"],
     # 20 s with a video sync sample every second, fed slowly (fragments_survive_a_kill).
     "keyframes_20s.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
                          "-i", "sine=sample_rate=44100", "-t", "20", "-c:v", "mpeg4", "-g", "25", "-c:a", "mp2"],
@@ -109,10 +130,20 @@ MEDIA = {
                          "-frames:v", "2", "-c:v", "mpeg4", "-q:v", "1", "-vtag", "XVID"],
 }
 
+# AMR made with the AMR encoders' libraries by amrtone.c (ffmpeg has no AMR
+# encoder here; see make_media): name -> its arguments (band, seconds).
+AMR_MEDIA = {"nb.amr": ["nb", "1"], "wb.amr": ["wb", "1.5"]}
+AMR_TONE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "amrtone.c")
+
+# The codecs of the streams the tool takes (ffprobe's names).
+TAKEN_CODECS = ("mpeg4", "mp1", "mp2", "mp3", "h264", "aac", "h263", "amr_nb", "amr_wb")
+
 # Made from other media after MEDIA (see make_media): an XVID AVI whose headers
 # are a visual object and its layer in the first frame, without the visual object
 # sequence, so that the multiplexer would make its own configuration.
 VOL_ONLY_AVI = "vol_only.avi"
+# raw.264 without its sequence and picture parameter sets (see make_media).
+NO_PARAMETER_SETS_264 = "no_parameter_sets.264"
 # fragments.mp4 with its last track fragment naming track 99 (see make_media).
 BAD_FRAGMENT_MP4 = "bad_fragment.mp4"
 # Copies of other media (see make_media): name -> (ffmpeg arguments before the
@@ -147,45 +178,60 @@ JOINED = {
 # One table: inputs (and tool options) whose MP4 must match ffmpeg's copy of the
 # same streams; True where ffmpeg needs "-strict -1" (MPEG-2.5 audio in MP4).
 REFERENCE_CASES = [
-    (["xvid.avi"], [], False),
-    (["bframes.avi"], [], False),
-    (["mpeg4.mp4", "raw.m4v", "both.avi"], [], False),
-    (["bframes.mp4"], [], False),
-    (["bframes.mkv"], [], False),
-    (["bframes.mkv"], ["--pass-through"], False),
-    (["offset.ts"], [], False),
-    (["program.mpg"], [], False),
-    (["tags.mp3"], [], False),
-    (["tone.mp3"], [], False),
-    (["mpeg25_8k.mp3"], [], True),
-    (["mpeg25_11k.mp3"], [], True),
-    (["mpeg25_12k.mp3"], [], True),
-    (["stream_tags.mkv"], [], False),
-    (["large_frames.avi"], [], False),
-    ([VOL_ONLY_AVI], [], False),
-    (["late_audio.mkv"], [], False),
-    (["late_audio.mkv"], ["--pass-through"], False),
-    (["mp3_in.mp4"], [], False),
-    (["tags.mp3", "offset.ts", "bframes.mp4"], [], False),
-    (["offset.ts", "tone.mp3"], ["--pass-through"], False),
-    (["wrap.ts"], [], False),
-    (["zero.ts"], [], False),
-    (["jump_forward.ts"], [], False),
-    (["jump_back.ts"], [], False),
-    (["jitter.ts"], [], False),
-    (["jitter.ts"], ["--pass-through"], False),
-    (["joined.m4v"], [], False),
-    (["late_stream.ts"], [], False),
-    (["late_audio_14s.mkv"], [], False),
-    (["late_audio_14s.mkv"], ["--pass-through"], False),
-    (["late_video_14s.mkv"], ["--pass-through"], False),
+    (["xvid.avi"], [], False, "mp4"),
+    (["bframes.avi"], [], False, "mp4"),
+    (["mpeg4.mp4", "raw.m4v", "both.avi"], [], False, "mp4"),
+    (["bframes.mp4"], [], False, "mp4"),
+    (["bframes.mkv"], [], False, "mp4"),
+    (["bframes.mkv"], ["--pass-through"], False, "mp4"),
+    (["offset.ts"], [], False, "mp4"),
+    (["program.mpg"], [], False, "mp4"),
+    (["tags.mp3"], [], False, "mp4"),
+    (["tone.mp3"], [], False, "mp4"),
+    (["mpeg25_8k.mp3"], [], True, "mp4"),
+    (["mpeg25_11k.mp3"], [], True, "mp4"),
+    (["mpeg25_12k.mp3"], [], True, "mp4"),
+    (["stream_tags.mkv"], [], False, "mp4"),
+    (["large_frames.avi"], [], False, "mp4"),
+    ([VOL_ONLY_AVI], [], False, "mp4"),
+    (["late_audio.mkv"], [], False, "mp4"),
+    (["late_audio.mkv"], ["--pass-through"], False, "mp4"),
+    (["mp3_in.mp4"], [], False, "mp4"),
+    (["tags.mp3", "offset.ts", "bframes.mp4"], [], False, "mp4"),
+    (["offset.ts", "tone.mp3"], ["--pass-through"], False, "mp4"),
+    (["wrap.ts"], [], False, "mp4"),
+    (["zero.ts"], [], False, "mp4"),
+    (["jump_forward.ts"], [], False, "mp4"),
+    (["jump_back.ts"], [], False, "mp4"),
+    (["jitter.ts"], [], False, "mp4"),
+    (["jitter.ts"], ["--pass-through"], False, "mp4"),
+    (["joined.m4v"], [], False, "mp4"),
+    (["late_stream.ts"], [], False, "mp4"),
+    (["late_audio_14s.mkv"], [], False, "mp4"),
+    (["late_audio_14s.mkv"], ["--pass-through"], False, "mp4"),
+    (["late_video_14s.mkv"], ["--pass-through"], False, "mp4"),
+    (["h264.mp4"], [], False, "mp4"),
+    (["h264.mkv"], [], False, "mp4"),
+    (["h264.mkv"], ["--pass-through"], False, "mp4"),
+    (["h264_adts.ts"], [], False, "mp4"),
+    (["h264.avi"], [], False, "mp4"),
+    (["h264.flv"], [], False, "mp4"),
+    (["raw.264", "raw.aac"], [], False, "mp4"),
+    (["raw.aac"], [], False, "m4a"),
+    (["h264.mp4"], [], False, "3gp"),
+    (["qcif.h263", "nb.amr"], [], False, "3gp"),
+    (["cif_h263.3gp", "wb.amr"], [], False, "3gp"),
+    (["h264_adts.ts", "tone.mp3", "xvid.avi", "late_audio.mkv"], [], False, "mp4"),
+    (["raw.264", "mpeg4.mp4", "qcif.h263", "nb.amr", "raw.aac", "wb.amr"], ["--pass-through"], False, "3gp"),
     # Fragmented recordings, their index rewritten at the end, and fast start.
-    (["bframes.mkv"], ["--fragment", "0.3"], False),
-    (["late_audio.mkv"], ["--fragment", "0.5", "--pass-through"], False),
-    (["tags.mp3", "offset.ts", "bframes.mp4"], ["--fragment", "0.2"], False),
-    (["tone.mp3"], ["--fragment", "0.1"], False),
-    (["bframes.mkv"], ["--faststart"], False),
-    (["mpeg25_8k.mp3"], ["--faststart"], True),
+    (["bframes.mkv"], ["--fragment", "0.3"], False, "mp4"),
+    (["late_audio.mkv"], ["--fragment", "0.5", "--pass-through"], False, "mp4"),
+    (["tags.mp3", "offset.ts", "bframes.mp4"], ["--fragment", "0.2"], False, "mp4"),
+    (["tone.mp3"], ["--fragment", "0.1"], False, "mp4"),
+    (["bframes.mkv"], ["--faststart"], False, "mp4"),
+    (["mpeg25_8k.mp3"], ["--faststart"], True, "mp4"),
+    (["h264_adts.ts", "qcif.h263", "nb.amr"], ["--fragment", "0.3"], False, "3gp"),
+    (["h264.mkv"], ["--faststart"], False, "mp4"),
 ]
 # Inputs with a stream that is left out with a warning: the file, the stream's
 # index and its codec as the warning names them.
@@ -275,11 +321,11 @@ def rate(text):
 
 
 def expected_streams(media, inputs):
-    """The MPEG-4 video and MPEG audio streams of the inputs, in order."""
+    """The streams of the inputs that the tool takes, in order."""
     streams = []
     for name in inputs:
         for s in probe_streams(os.path.join(media, name)):
-            if s["codec_name"] in ("mpeg4", "mp1", "mp2", "mp3"):
+            if s["codec_name"] in TAKEN_CODECS:
                 streams.append(s)
     return streams
 
@@ -292,12 +338,16 @@ def check_output(out, expected):
         where = "stream %d" % n
         check(g["codec_type"] == e["codec_type"], where + ": type " + g["codec_type"])
         if e["codec_type"] == "video":
-            check(g["codec_name"] == "mpeg4", where + ": codec " + g["codec_name"])
+            check(g["codec_name"] == e["codec_name"], where + ": codec " + g["codec_name"])
             check((g["width"], g["height"]) == (e["width"], e["height"]), where + ": size")
             # The track table counts frames per 1000 seconds: 30000/1001 becomes 29.970.
             if e["avg_frame_rate"] != "0/0":
                 check(abs(rate(g["avg_frame_rate"]) / rate(e["avg_frame_rate"]) - 1) < 1e-4,
                       where + ": frame rate %s, input %s" % (g["avg_frame_rate"], e["avg_frame_rate"]))
+        elif e["codec_name"] not in ("mp1", "mp2", "mp3"):
+            check(g["codec_name"] == e["codec_name"], where + ": codec " + g["codec_name"])
+            check(g["sample_rate"] == e["sample_rate"], where + ": sample rate " + g["sample_rate"])
+            check(g["channels"] == e["channels"], where + ": channels %d" % g["channels"])
         else:
             # MP4 names every MPEG-1/2 audio layer by one object type; ffprobe calls it
             # mp3. The first payload bytes are the frame header with the input's layer.
@@ -315,13 +365,13 @@ def check_output(out, expected):
 
 
 def make_reference(media, inputs, strict, out):
-    """ffmpeg's copy of the inputs' MPEG-4 video and MPEG audio streams."""
+    """ffmpeg's copy of the inputs' streams that the tool takes."""
     args = ["ffmpeg", "-y", "-v", "error"]
     for name in inputs:
         args += ["-i", os.path.join(media, name)]
     for n, name in enumerate(inputs):
         for s in probe_streams(os.path.join(media, name)):
-            if s["codec_name"] in ("mpeg4", "mp1", "mp2", "mp3"):
+            if s["codec_name"] in TAKEN_CODECS:
                 args += ["-map", "%d:%d" % (n, s["index"])]
     args += ["-c", "copy"] + (["-strict", "-1"] if strict else []) + [out]
     r = run(args)
@@ -492,8 +542,8 @@ class Case:
         check(not failures, "\n  ".join([""] + failures))
 
     def reference_row(self, n):
-        inputs, options, strict = REFERENCE_CASES[n]
-        out, ref = self.out("out%d.mp4" % n), self.out("ref%d.mp4" % n)
+        inputs, options, strict, ext = REFERENCE_CASES[n]
+        out, ref = self.out("out%d.%s" % (n, ext)), self.out("ref%d.%s" % (n, ext))
         label = " ".join(inputs + options)
         try:
             r = self.tesselmux(*(list(inputs) + list(options) + ["-q", "-o", out]), timeout=30)
@@ -557,6 +607,23 @@ class Case:
                   "warning: %r" % r.stderr)
             check_output(self.out(), expected_streams(self.media, [name]))
             self.check_against_reference([name], self.out())
+
+    def error_private_kinds(self):
+        # A kind the output's format does not hold: one line naming the extension
+        # that does; H.264 without its parameter sets: one line naming the stream.
+        # Nothing written.
+        for inputs, name, message in ((["qcif.h263"], "out.mp4", "H.263, which a .mp4 file does not hold: name the "
+                                       "output .3gp"),
+                                      (["raw.aac", "nb.amr"], "out.mp4", "AMR, which a .mp4 file does not hold: "
+                                       "name the output .3gp"),
+                                      (["h264.mp4"], "out.m4a", "H.264, which a .m4a file does not hold: name the "
+                                       "output .mp4"),
+                                      (["tone.mp3"], "out.3gp", "MPEG audio, which a .3gp file does not hold: "
+                                       "name the output .mp4"),
+                                      ([NO_PARAMETER_SETS_264], "out.mp4", NO_PARAMETER_SETS_264 + " stream 0 is "
+                                       "H.264 without its sequence and picture parameter sets")):
+            self.expect_error(inputs + ["-q", "-o", self.out(name)], message)
+            check(self.leftovers() == [], "files left: %s" % self.leftovers())
 
     def error_missing_file(self):
         self.expect_error(["xvid.avi", "no_such_file.avi", "-o", self.out()], "no_such_file.avi")
@@ -821,6 +888,12 @@ def make_media(media):
     for name, args in MEDIA.items():
         r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])
         check(r.returncode == 0, "ffmpeg could not make %s: %s" % (name, r.stderr))
+    tone = os.path.join(media, "amrtone")
+    r = run(["cc", "-std=c99", "-D_DEFAULT_SOURCE", "-o", tone, AMR_TONE, "-lopencore-amrnb", "-lvo-amrwbenc", "-lm"])
+    check(r.returncode == 0, "cannot build amrtone (scripts/install-deps installs the AMR encoders): " + r.stderr)
+    for name, args in AMR_MEDIA.items():
+        r = run([tone] + args + [os.path.join(media, name)])
+        check(r.returncode == 0, "amrtone could not make %s: %s" % (name, r.stderr))
     with open(os.path.join(media, "raw.m4v"), "rb") as f:
         raw = f.read()
     headless = os.path.join(media, "vol_only.m4v")
@@ -829,6 +902,10 @@ def make_media(media):
     r = run(["ffmpeg", "-y", "-v", "error", "-i", headless, "-c", "copy", "-vtag", "XVID",
              os.path.join(media, VOL_ONLY_AVI)])
     check(r.returncode == 0, "ffmpeg could not make %s: %s" % (VOL_ONLY_AVI, r.stderr))
+    with open(os.path.join(media, "raw.264"), "rb") as f:
+        units = f.read().split(b"\x00\x00\x01")
+    with open(os.path.join(media, NO_PARAMETER_SETS_264), "wb") as f:
+        f.write(b"\x00\x00\x01".join(u for u in units if not u or u[0] & 0x1F not in (7, 8)))
     with open(os.path.join(media, "fragments.mp4"), "rb") as f:
         fragments = bytearray(f.read())
     at = fragments.rindex(b"tfhd") + 8  # after the box type, version and flags

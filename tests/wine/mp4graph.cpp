@@ -21,6 +21,7 @@
 #include "platform/strings.h"
 #include "source/filesource.h"
 #include "source/sourcemediatype.h"
+#include "source/streamconfig.h"
 #include "source/streamselect.h"
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
@@ -49,7 +50,7 @@ CFileSource* MakeSource(const std::string& path, const std::shared_ptr<CLeadGate
     std::vector<FileSourceStream> streams;
     for (int index : inputs[0].streams) {
         FileSourceStream stream{index, CMediaType()};
-        if (FAILED(MakeSourceMediaType(ReadStreamFormat(inputs[0].pFile->Stream(index)), &stream.mt))) return nullptr;
+        if (FAILED(MakeSourceMediaType(SourceFormatOf(path, inputs[0].pFile->Stream(index)), &stream.mt))) return nullptr;
         streams.push_back(std::move(stream));
     }
     return new CFileSource(std::move(inputs[0].pFile), streams, pGate);

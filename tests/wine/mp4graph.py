@@ -39,24 +39,26 @@ def packets(path):
 # Inputs and the multiplexer's mode. In pass-through mode the sources' packets
 # reach the writer as their threads deliver them; the writer puts them in decode
 # order itself, as the tool does.
-RUNS = [([SAMPLE], []), (["xvid.avi"], []), (["both.avi"], []), (["mpeg4.mp4"], []), (["bframes.mkv"], []),
-        (["xvid.avi", "tone.mp2", "tone.mp3"], []),
-        (["bframes.mkv"], ["--pass-through"]), (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"])]
+# Each with the output's extension (which chooses the file's format).
+RUNS = [([SAMPLE], [], "mp4"), (["xvid.avi"], [], "mp4"), (["both.avi"], [], "mp4"), (["mpeg4.mp4"], [], "mp4"),
+        (["bframes.mkv"], [], "mp4"), (["xvid.avi", "tone.mp2", "tone.mp3"], [], "mp4"),
+        (["bframes.mkv"], ["--pass-through"], "mp4"), (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"], "mp4"),
+        (["h264_adts.ts", "raw.aac"], [], "mp4"), (["cif_h263.3gp", "nb.amr", "h264.mkv"], [], "3gp")]
 
 
 def complete(graph, tool, media, work):
-    for n, (names, options) in enumerate(RUNS):
+    for n, (names, options, ext) in enumerate(RUNS):
         paths = [name if os.path.isabs(name) else os.path.join(media, name) for name in names]
         label = " ".join([os.path.basename(name) for name in names] + options)
         folder = os.path.join(work, str(n))
         os.mkdir(folder)
-        out = os.path.join(folder, "out.mp4")
+        out = os.path.join(folder, "out." + ext)
         r = run(["wine", graph] + options + [out] + paths, cwd=work)
         check(r.returncode == 0 and r.stdout.strip() == "complete",
               "%s: exit %d: %r %r" % (label, r.returncode, r.stdout, r.stderr))
-        check(os.listdir(folder) == ["out.mp4"], "%s: files left: %s" % (label, os.listdir(folder)))
+        check(os.listdir(folder) == ["out." + ext], "%s: files left: %s" % (label, os.listdir(folder)))
         tool_e2e.check_output(out, tool_e2e.expected_streams(media, paths))
-        by_tool = os.path.join(work, "%d.tool.mp4" % n)
+        by_tool = os.path.join(work, "%d.tool.%s" % (n, ext))
         r = run(["wine", tool] + paths + options + ["-q", "-o", by_tool], cwd=work)
         check(r.returncode == 0, "tesselmux.exe on %s: %s" % (label, r.stderr))
         streams, pkts, tags = packets(out)

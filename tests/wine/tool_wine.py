@@ -4,7 +4,7 @@
     tool_wine.py --exe EXE --native TOOL --media DIR compare
         the sample and media made by tool_e2e.py (every row the native tier compares
         with ffmpeg's copy), through both tools: ffprobe must show the same streams,
-        packets (times, sizes, flags) and file fields; prints whether the files are
+        packets (times, sizes, flags) and file fields, and the files must be
         byte-identical
     tool_wine.py --exe EXE --module AX module_beside
         with the multiplexer not registered: the executable alone fails with one
@@ -31,13 +31,14 @@ SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 # input's, a silent decode), then every row that the native tier compares with
 # ffmpeg's copy (the native output is that copy; decoding must print what the
 # native output's decode prints: bframes.avi's own packet times make ffmpeg warn).
-CHECKED_RUNS = [([SAMPLE], []),
-                (["xvid.avi", "tone.mp2", "tone.mp3"], []),
-                (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"]),
-                (["mpeg4.mp4", "raw.m4v", "both.avi"], [])]
-RUNS = CHECKED_RUNS + [(inputs, options) for inputs, options, _ in tool_e2e.REFERENCE_CASES
-                       if (inputs, options) not in CHECKED_RUNS] + \
-    [([name], []) for name, _, _ in tool_e2e.WARNED_INPUTS]
+# Each with the output's extension.
+CHECKED_RUNS = [([SAMPLE], [], "mp4"),
+                (["xvid.avi", "tone.mp2", "tone.mp3"], [], "mp4"),
+                (["xvid.avi", "tone.mp2", "tone.mp3"], ["--pass-through"], "mp4"),
+                (["mpeg4.mp4", "raw.m4v", "both.avi"], [], "mp4")]
+RUNS = CHECKED_RUNS + [(inputs, options, ext) for inputs, options, _, ext in tool_e2e.REFERENCE_CASES
+                       if (inputs, options, ext) not in CHECKED_RUNS] + \
+    [([name], [], "mp4") for name, _, _ in tool_e2e.WARNED_INPUTS]
 
 
 def probe(path):
@@ -50,13 +51,13 @@ def probe(path):
 
 def compare_row(exe, native, media, work, n):
     """One row through both tools: its line of the report; raises CaseFailed."""
-    inputs, options = RUNS[n]
-    label = " ".join([os.path.basename(i) for i in inputs] + options)
+    inputs, options, ext = RUNS[n]
+    label = " ".join([os.path.basename(i) for i in inputs] + options + ["-> ." + ext])
     paths = [i if os.path.isabs(i) else os.path.join(media, i) for i in inputs]
     outs = {}
     warnings = {}
     for name, command in (("native", [native]), ("windows", ["wine", exe])):
-        outs[name] = os.path.join(work, "%d.%s.mp4" % (n, name))
+        outs[name] = os.path.join(work, "%d.%s.%s" % (n, name, ext))
         r = run(command + paths + options + ["-q", "-o", outs[name]], cwd=work)
         check(r.returncode == 0, "%s: %s tool: exit %d: %s" % (label, name, r.returncode, r.stderr))
         warnings[name] = r.stderr.replace("\r\n", "\n")
@@ -77,9 +78,9 @@ def compare_row(exe, native, media, work, n):
     check(len(windows_packets) == len(native_packets), "%s: packet counts differ" % label)
     for a, b in zip(windows_packets, native_packets):
         check(a == b, "%s: packet differs: %s / native %s" % (label, a, b))
-    same = filecmp.cmp(outs["native"], outs["windows"], shallow=False)
-    return "%s: %d packets alike; files %s" % (label, len(native_packets),
-                                              "byte-identical" if same else "differ in bytes")
+    check(filecmp.cmp(outs["native"], outs["windows"], shallow=False),
+          "%s: %d packets alike, but the files differ in bytes" % (label, len(native_packets)))
+    return "%s: %d packets alike; files byte-identical" % (label, len(native_packets))
 
 
 def compare(exe, native, media):

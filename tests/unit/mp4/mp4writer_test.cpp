@@ -11,6 +11,7 @@
 #include "libav/libavlog.h"
 #include "libav/mediaerror.h"
 #include "mp4/mp4writer.h"
+#include "mp4/trackcodec.h"
 #include "stream/muxstreamtypes.h"
 #include "tempdir.h"
 
@@ -261,28 +262,133 @@ TEST_F(Mp4Writer, UnwritableDirectoryIsRefusedAtOnce) {
     }
 }
 
+// Each refusal is one line that says why: a stream type no MP4 holds, a kind
+// the output's format does not hold (naming the extension that does), a bad
+// configuration or rate. Nothing is left behind.
 TEST_F(Mp4Writer, RefusesTracksItCannotWrite) {
-    std::vector<MuxTrack> bad(1);
-    bad[0].streamId = 4;
-    bad[0].rate = 8000;
-    bad[0].streamType = MUXSTREAM_AUDIO_1;
-    {
-        CMp4Writer writer(output);
-        EXPECT_THROW(writer.Begin({}, bad), MediaError);
+    const struct {
+        LONG streamType;
+        DWORD rate;
+        std::vector<BYTE> config;
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {2, 8000, {}, "out.mp4", "stream type 2 cannot be written to MP4"},
+        {MUXSTREAM_UNKNOWN, 8000, {}, "out.3gp", "stream type -1 cannot be written to MP4"},
+        {MUXSTREAM_MPEG_AUDIO, 44100, {0xEA, 0x14, 0x00}, "out.mp4", "names no layer"},  // layer code 00
+        {MUXSTREAM_MPEG_AUDIO, 0, {0xEA, 0x16, 0x00}, "out.mp4", "has a rate of 0"},
+        {MUXSTREAM_VIDEO_4, 25000, {}, "out.mp4", "track 4 is H.263, which a .mp4 file does not hold: name the output .3gp"},
+        {MUXSTREAM_AUDIO_6, 8000, {}, "out.MP4", "track 4 is AMR, which a .mp4 file does not hold: name the output .3gp"},
+        {MUXSTREAM_AUDIO_7, 16000, {}, "out.m4a", "name the output .3gp"},
+        {MUXSTREAM_AUDIO_7, 22050, {}, "out.3gp", "AMR at 22050 Hz"},
+        {MUXSTREAM_MPEG_AUDIO, 44100, {0xEA, 0x16, 0x00}, "out.3gp", "MPEG audio, which a .3gp file does not hold: name the output .mp4"},
+        {MUXSTREAM_VIDEO_5, 25000, {}, "out.m4a", "H.264, which a .m4a file does not hold: name the output .mp4"},
+    };
+    for (const auto& c : cases) {
+        std::vector<MuxTrack> bad(1);
+        bad[0].streamId = 4;
+        bad[0].streamType = c.streamType;
+        bad[0].rate = c.rate;
+        bad[0].width = 176;
+        bad[0].height = 144;
+        bad[0].config = c.config;
+        const std::string path = tmp.Path(c.name);
+        try {
+            CMp4Writer writer(path);
+            writer.Begin({}, bad);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const MediaError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(Exists(path)) << c.name;
     }
-    bad[0].streamType = MUXSTREAM_MPEG_AUDIO;
-    bad[0].config = {0xEA, 0x14, 0x00};  // layer code 00
-    {
-        CMp4Writer writer(output);
-        EXPECT_THROW(writer.Begin({}, bad), MediaError);
+}
+
+// Each kind in the formats that hold it: the codec, the configuration, the
+// brand of the file (by the output's extension) as libavformat reads them back.
+TEST_F(Mp4Writer, EachKindInItsFormat) {
+    auto track = [](BYTE id, LONG type, DWORD rate, std::vector<BYTE> config) {
+        MuxTrack t;
+        t.streamId = id;
+        t.streamType = type;
+        t.rate = rate;
+        t.width = type == MUXSTREAM_VIDEO_4 || type == MUXSTREAM_VIDEO_5 || type == MUXSTREAM_MPEG4_VIDEO ? 176 : 0;
+        t.height = t.width ? 144 : 0;
+        t.config = std::move(config);
+        return t;
+    };
+    const std::vector<BYTE> avcC = {0x01, 0x42, 0xC0, 0x0A, 0xFF, 0xE1, 0x00, 0x04, 0x67, 0x42, 0xC0, 0x0A,
+                                    0x01, 0x00, 0x02, 0x68, 0xCB};
+    const std::vector<BYTE> asc = {0x11, 0x90};  // AAC LC, 48 kHz, stereo
+    const struct {
+        const char* name;
+        std::vector<MuxTrack> tracks;
+        std::vector<AVCodecID> codecs;
+        const char* brand;
+    } cases[] = {
+        {"out.mp4", {track(1, MUXSTREAM_VIDEO_5, 25000, avcC), track(2, MUXSTREAM_AUDIO_1, 48000, asc)},
+         {AV_CODEC_ID_H264, AV_CODEC_ID_AAC}, "isom"},
+        {"out.m4a", {track(1, MUXSTREAM_AUDIO_1, 48000, asc)}, {AV_CODEC_ID_AAC}, "M4A "},
+        {"out.3gp",
+         {track(1, MUXSTREAM_VIDEO_4, 25000, {}), track(2, MUXSTREAM_AUDIO_6, 8000, {}),
+          track(3, MUXSTREAM_AUDIO_7, 16000, {}), track(4, MUXSTREAM_VIDEO_5, 25000, avcC)},
+         {AV_CODEC_ID_H263, AV_CODEC_ID_AMR_NB, AV_CODEC_ID_AMR_WB, AV_CODEC_ID_H264}, "3gp6"},
+    };
+    const BYTE payload[8] = {0x3C, 0x00, 0x00, 0x80, 0x02, 0x1C, 0x00, 0x00};
+    for (const auto& c : cases) {
+        const std::string path = tmp.Path(c.name);
+        {
+            CMp4Writer writer(path);
+            writer.Begin({}, c.tracks);
+            for (const MuxTrack& t : c.tracks) {
+                MuxPacketView view;
+                view.streamId = t.streamId;
+                view.pPayload = payload;
+                view.cbPayload = sizeof(payload);
+                MuxSampleInfo info;
+                info.bHasTime = true;
+                info.tStop = 200000;
+                info.bSyncPoint = true;
+                writer.Packet(t, view, info);
+            }
+            writer.End();
+        }
+        AVFormatContext* pContext = nullptr;
+        ASSERT_EQ(avformat_open_input(&pContext, path.c_str(), nullptr, nullptr), 0) << c.name;
+        const AVDictionaryEntry* brand = av_dict_get(pContext->metadata, "major_brand", nullptr, 0);
+        EXPECT_STREQ(brand ? brand->value : "", c.brand) << c.name;
+        ASSERT_EQ(pContext->nb_streams, c.codecs.size()) << c.name;
+        for (size_t n = 0; n < c.codecs.size(); ++n) {
+            const AVCodecParameters* par = pContext->streams[n]->codecpar;
+            EXPECT_EQ(par->codec_id, c.codecs[n]) << c.name << " stream " << n;
+            const std::vector<BYTE>& config = c.tracks[n].config;
+            EXPECT_EQ(std::vector<BYTE>(par->extradata, par->extradata + par->extradata_size), config)
+                << c.name << " stream " << n;
+            if (par->codec_id == AV_CODEC_ID_AAC) {
+                EXPECT_EQ(par->ch_layout.nb_channels, 2) << c.name;
+            }
+        }
+        avformat_close_input(&pContext);
     }
-    bad[0].config = {0xEA, 0x16, 0x00};
-    bad[0].rate = 0;
-    {
-        CMp4Writer writer(output);
-        EXPECT_THROW(writer.Begin({}, bad), MediaError);
-    }
-    EXPECT_FALSE(Exists(output));
+}
+
+// The channel count an AudioSpecificConfig names, with the sampling rate given
+// by index or explicitly (index 15 and 24 bits).
+TEST(Mp4WriterAac, ChannelsOfTheConfiguration) {
+    const struct {
+        std::vector<BYTE> config;
+        int channels;
+    } cases[] = {
+        {{0x12, 0x10}, 2},                    // LC, 44.1 kHz, stereo
+        {{0x11, 0x88}, 1},                    // LC, 48 kHz, mono
+        {{0x11, 0xB0}, 6},                    // 5.1
+        {{0x11, 0xB8}, 8},                    // configuration 7: 7.1
+        {{0x11, 0x80}, 0},                    // a program config element names them
+        {{0x17, 0x80, 0x01, 0xF4, 0x10}, 2},  // explicit 1000 Hz, stereo
+        {{0x17, 0x80}, 0},                    // cut short
+        {{0x12}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AacChannelsOf(c.config), c.channels) << int(c.config[0]) << " " << c.config.size();
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ std::vector<TimelineStream> Streams() {
     TimelineStream raw;
     raw.timeBase = {1, 1200000};
     raw.frameRate = {25, 1};
-    return {video, audio, raw};
+    TimelineStream reordered = video;  // two B-frames
+    reordered.nVideoDelay = 2;
+    return {video, audio, raw, reordered};
 }
 
 struct Packet {
@@ -96,9 +98,14 @@ TEST(FileTimeline, CorrectsAsFfmpegDoes) {
          {{0, kWrap - 3600, kWrap - 7200, 3600, -3600, -7200},
           {0, 0, kWrap - 3600, 3600, 0, -3600},
           {0, 3600, 0, 3600, 3600, 0}}},
-        {"without decode times the prediction carries the stream; a jump of presentation times stays",
+        {"without decode times the prediction carries the stream and times the packet; a jump of presentation "
+         "times stays",
          true, 0,
-         {{0, 0, 0, 3600, 0, 0}, {0, 100 * kSecond, kNone, 3600, 100 * kSecond, kNone}, {0, 7200, 7200, 3600, 7200, 7200}}},
+         {{0, 0, 0, 3600, 0, 0}, {0, 100 * kSecond, kNone, 3600, 100 * kSecond, 3600}, {0, 7200, 7200, 3600, 7200, 7200}}},
+        // H.264 in Matroska: the first packets (pts only) are copied their reordered
+        // frames' worth before their presentation times, as ffmpeg copies them.
+        {"reordered frames without decode times start before their presentation", false, 0,
+         {{3, 3600, kNone, 3600, 3600, -3600}, {3, 7200, kNone, 3600, 7200, 0}, {3, 18000, 3600, 3600, 18000, 3600}}},
     };
     for (const TimelineCase& c : cases) {
         CFileTimeline timeline(Streams(), c.bDiscontinuous, c.fileStart);

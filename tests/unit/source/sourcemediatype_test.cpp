@@ -9,6 +9,7 @@
 #include "source/sourcemediatype.h"
 #include "stream/muxstreamtypes.h"
 #include "tesselmux/muxguids.h"
+#include "tesselmux/muxkinds.h"
 
 namespace {
 
@@ -151,9 +152,58 @@ INSTANTIATE_TEST_SUITE_P(
                       AudioCase{"Mp3Mpeg2", AV_CODEC_ID_MP3, 22050, 2, ACM_MPEG_LAYER3, 0, ACM_MPEG_STEREO}),
     [](const ::testing::TestParamInfo<AudioCase>& info) { return info.param.name; });
 
+// The private kinds: their subtypes and format blocks, and what the multiplexer
+// makes of them (stream type, rate, no time block, the configuration whole).
+TEST(SourceMediaType, PrivateKindsAsTheMultiplexerReadsThem) {
+    const std::vector<BYTE> avcC = {0x01, 0x64, 0x00, 0x0A, 0xFF, 0xE1, 0x00, 0x02, 0x67, 0x64, 0x01, 0x00, 0x01, 0x68};
+    const std::vector<BYTE> asc = {0x12, 0x10};
+    const struct {
+        const char* name;
+        AVCodecID codec;
+        int sampleRate;
+        std::vector<BYTE> config;
+        GUID subtype;
+        LONG streamType;
+        DWORD rate;
+    } cases[] = {
+        {"H.264", AV_CODEC_ID_H264, 0, avcC, MEDIASUBTYPE_Mpeg4MuxH264, MUXSTREAM_VIDEO_5, 25000},
+        {"H.263", AV_CODEC_ID_H263, 0, {}, MEDIASUBTYPE_Mpeg4MuxH263, MUXSTREAM_VIDEO_4, 25000},
+        {"AAC", AV_CODEC_ID_AAC, 44100, asc, MEDIASUBTYPE_Mpeg4MuxAac, MUXSTREAM_AUDIO_1, 44100},
+        {"AMR-NB", AV_CODEC_ID_AMR_NB, 8000, {}, MEDIASUBTYPE_Mpeg4MuxAmr, MUXSTREAM_AUDIO_6, 8000},
+        {"AMR-WB", AV_CODEC_ID_AMR_WB, 16000, {}, MEDIASUBTYPE_Mpeg4MuxAmr, MUXSTREAM_AUDIO_7, 16000},
+    };
+    for (const auto& c : cases) {
+        StreamFormat f = VideoFormat(0);
+        f.codec = c.codec;
+        f.sampleRate = c.sampleRate;
+        f.channels = c.sampleRate ? 1 : 0;
+        f.extradata = c.config;
+        CMediaType mt;
+        ASSERT_EQ(MakeSourceMediaType(f, &mt), S_OK) << c.name;
+        EXPECT_EQ(mt.subtype, c.subtype) << c.name;
+        const bool bVideo = c.sampleRate == 0;
+        EXPECT_EQ(mt.majortype, bVideo ? MEDIATYPE_Video : MEDIATYPE_Audio) << c.name;
+        EXPECT_EQ(mt.formattype, bVideo ? FORMAT_Mpeg4MuxVideoInfo : FORMAT_WaveFormatEx) << c.name;
+        const size_t cbHead = bVideo ? sizeof(MUXVIDEOINFOHEADER) : sizeof(WAVEFORMATEX);
+        ASSERT_EQ(mt.cbFormat, cbHead + c.config.size()) << c.name;
+
+        CInputFormat format;
+        ASSERT_EQ(CInputFormat::CheckMediaType(&mt), S_OK) << c.name;
+        ASSERT_EQ(format.SetMediaType(&mt), S_OK) << c.name;
+        EXPECT_EQ(format.StreamType(), c.streamType) << c.name;
+        EXPECT_FALSE(format.TimeBlock()) << c.name;
+        EXPECT_EQ(format.Rate(), c.rate) << c.name;
+        ASSERT_EQ(format.ConfigSize(), static_cast<LONG>(c.config.size())) << c.name;
+        EXPECT_TRUE(c.config.empty() || std::memcmp(format.Config(), c.config.data(), c.config.size()) == 0) << c.name;
+        if (bVideo) {
+            EXPECT_EQ(format.VideoFormat()->hdr.bmiHeader.biWidth, 176) << c.name;
+        }
+    }
+}
+
 TEST(SourceMediaType, RefusesOtherCodecs) {
     StreamFormat f;
-    f.codec = AV_CODEC_ID_H264;
+    f.codec = AV_CODEC_ID_VP9;
     CMediaType mt;
     EXPECT_EQ(MakeSourceMediaType(f, &mt), E_INVALIDARG);
     EXPECT_EQ(MakeSourceMediaType(f, nullptr), E_POINTER);
