@@ -33,7 +33,8 @@ CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVSt
       CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
       m_pStream(pStream),
       m_mt(mt),
-      m_Timer(pStream->time_base, fileStart) {
+      m_Timer(pStream->time_base, fileStart),
+      m_pRetimer(VopRetimerFor(pSource->File().Context(), pStream)) {
     SetDuration(StreamDuration(pStream, pSource->File().Context()));
 }
 
@@ -83,18 +84,32 @@ void CFileSourcePin::Restart() {
     m_tLargestHeldSpan = 0;
     m_bDeliveredAny = false;
     m_Timer.Restart();
+    if (m_pRetimer) m_pRetimer->Restart();
     m_bEnded = false;
     m_nDelivered = 0;
     SetCurrentPosition(0);
 }
 
 bool CFileSourcePin::Hold(AVPacket* pPacket) {
+    if (!HoldPacket(pPacket)) return false;
+    ++m_nTaken;
+    return true;
+}
+
+bool CFileSourcePin::HoldRest() {
+    if (!m_pRetimer || m_bEnded) return false;
+    const AVPacketHolder pRest = NewPacket();
+    return pRest && m_pRetimer->TakeRest(pRest.get()) && HoldPacket(pRest.get());
+}
+
+bool CFileSourcePin::HoldPacket(AVPacket* pPacket) {
     HeldPacket held{NewPacket(), SampleTimes()};
     if (!held.pPacket) return false;
     av_packet_move_ref(held.pPacket.get(), pPacket);
+    if (m_pRetimer && !m_pRetimer->Unpack(held.pPacket.get())) return false;
     held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
+    if (m_pRetimer) m_pRetimer->Time(*held.pPacket, &held.times);
     m_Held.push_back(std::move(held));
-    ++m_nTaken;
     m_tLargestHeldSpan = std::max(m_tLargestHeldSpan, HeldSpan());
     return true;
 }
