@@ -121,13 +121,15 @@ VOL_ONLY_AVI = "vol_only.avi"
 # fragments.mp4 with its last track fragment naming track 99 (see make_media).
 BAD_FRAGMENT_MP4 = "bad_fragment.mp4"
 # AVI files rewritten as DivX 5 writes them (see make_media): name -> (source, the
-# width of its VOPs' vop_time_increment). Each B-frame goes into the packet of the
+# width of its VOPs' vop_time_increment, whether the file is cut right after its
+# last packed pair, before the placeholder that would follow). Each B-frame goes into the packet of the
 # reference frame before it, each later B-frame of the run moves up one packet,
 # and an N-VOP (an uncoded VOP) fills the slot left; the first frame gets DivX's
 # user data with the packed flag 'p'. Without B-frames only the user data changes.
 PACKED = {
-    "packed.avi": ("bframes_3s.avi", 15),  # resolution 30000
-    "divx_no_bframes.avi": ("xvid.avi", 5),  # resolution 25
+    "packed.avi": ("bframes_3s.avi", 15, False),  # resolution 30000
+    "packed_cut.avi": ("bframes_3s.avi", 15, True),
+    "divx_no_bframes.avi": ("xvid.avi", 5, False),  # resolution 25
 }
 DIVX_USER_DATA = b"DivX503b1393p"
 # Copies of other media (see make_media): name -> (ffmpeg arguments before the
@@ -209,12 +211,14 @@ REFERENCE_CASES = [
 # the tool's options: the MP4 must hold ffmpeg's copy through mpeg4_unpack_bframes
 # and present each frame at the time its VOP's time code gives (BFRAME_CASES is
 # checked by bframes_in_avi, not against ffmpeg's plain copy, which presents
-# every frame at its decode time).
+# every frame at its decode time). The last number: the VOPs the tool gives after
+# the reference's last one (the filter drops the VOP still packed at the end).
 BFRAME_CASES = [
-    (["bframes.avi"], []),
-    (["packed.avi"], []),
-    (["packed_audio.avi"], []),
-    (["packed_audio.avi"], ["--pass-through"]),
+    (["bframes.avi"], [], 0),
+    (["packed.avi"], [], 0),
+    (["packed_audio.avi"], [], 0),
+    (["packed_audio.avi"], ["--pass-through"], 0),
+    (["packed_cut.avi"], [], 1),
 ]
 # Inputs with a stream that is left out with a warning: the file, the stream's
 # index and its codec as the warning names them.
@@ -380,10 +384,11 @@ def parser_presentation_times(path, stream, work):
     return [float(p["pts_time"]) for p in json.loads(r.stdout)["packets"]]
 
 
-def bframe_differences(out, ref, frame_rates, work):
+def bframe_differences(out, ref, frame_rates, extra, work):
     """How out differs from ref, ffmpeg's unpacked copy: packets (count, bytes,
-    order), decoder configuration, audio times; video presentation times against
-    the parser's, one frame apart in presentation order; a silent decode."""
+    order; `extra` more video packets at the end), decoder configuration, audio
+    times; video presentation times against the parser's, one frame apart in
+    presentation order; a silent decode."""
     got, want = probe_all(out), probe_all(ref)
     if len(got["streams"]) != len(want["streams"]):
         return ["%d streams, reference %d" % (len(got["streams"]), len(want["streams"]))]
@@ -394,9 +399,11 @@ def bframe_differences(out, ref, frame_rates, work):
             found.append("%s: decoder configuration differs" % where)
         mine = [p for p in got["packets"] if p["stream_index"] == g["index"]]
         theirs = [p for p in want["packets"] if p["stream_index"] == w["index"]]
-        if [p["data_hash"] for p in mine] != [p["data_hash"] for p in theirs]:
-            found.append("%s: packets %s, reference %s" % (where, [p["size"] for p in mine][:12],
-                                                            [p["size"] for p in theirs][:12]))
+        more = extra if w["codec_type"] == "video" else 0
+        if len(mine) != len(theirs) + more or [p["data_hash"] for p in mine[:len(theirs)]] != [
+                p["data_hash"] for p in theirs]:
+            found.append("%s: %d packets %s, reference %d (+%d) %s" % (
+                where, len(mine), [p["size"] for p in mine][:12], len(theirs), more, [p["size"] for p in theirs][:12]))
         times = [float(p["pts_time"]) for p in mine]
         if w["codec_type"] == "video":
             expected = parser_presentation_times(ref, w["index"], work)
@@ -408,7 +415,7 @@ def bframe_differences(out, ref, frame_rates, work):
                                                                    frame))
         else:
             expected = [float(p["pts_time"]) for p in theirs]
-        if len(times) != len(expected) or any(abs(a - b) > TIME_TOLERANCE for a, b in zip(times, expected)):
+        if len(times) != len(expected) + more or any(abs(a - b) > TIME_TOLERANCE for a, b in zip(times, expected)):
             found.append("%s: presented at %s, expected %s" % (where, times[:8], expected[:8]))
     messages = decode_messages(out)
     if messages:
@@ -595,7 +602,7 @@ class Case:
     def bframes_in_avi(self):
         # Every row of BFRAME_CASES against ffmpeg's unpacked copy.
         failures = []
-        for n, (inputs, options) in enumerate(BFRAME_CASES):
+        for n, (inputs, options, extra) in enumerate(BFRAME_CASES):
             label = " ".join(inputs + options)
             out, ref = self.out("out%d.mp4" % n), self.out("ref%d.mp4" % n)
             r = self.tesselmux(*(list(inputs) + list(options) + ["-q", "-o", out]), timeout=30)
@@ -604,7 +611,7 @@ class Case:
                 continue
             make_unpacked_reference(self.media, inputs, ref)
             rates = [s["avg_frame_rate"] for name in inputs for s in probe_streams(self.input(name))]
-            failures += ["%s: %s" % (label, d) for d in bframe_differences(out, ref, rates, self.work)]
+            failures += ["%s: %s" % (label, d) for d in bframe_differences(out, ref, rates, extra, self.work)]
         check(not failures, "\n  ".join([""] + failures))
 
     def memory_bounded_at_offsets(self):
@@ -1030,9 +1037,12 @@ def make_media(media):
     fragments[at:at + 4] = (99).to_bytes(4, "big")
     with open(os.path.join(media, BAD_FRAGMENT_MP4), "wb") as f:
         f.write(fragments)
-    for name, (source, increment_bits) in PACKED.items():
+    for name, (source, increment_bits, cut) in PACKED.items():
         avi = read_avi_video(os.path.join(media, source))
         frames, keys = pack_bframes(avi["frames"], avi["keys"], increment_bits)
+        if cut:
+            last_pair = max(n for n, frame in enumerate(frames) if frame.count(VOP) == 2)
+            frames, keys = frames[:last_pair + 1], keys[:last_pair + 1]
         write_avi_video(os.path.join(media, name), avi, frames, keys)
     for name, args in COPIES.items():
         args = [a.replace("{media}", media) for a in args]
