@@ -120,10 +120,11 @@ bool CFileSource::DeliverAll() {
     bool bEnd = false;
     while (!StopRequested()) {
         if (!ReadAhead(pPacket.get(), &bEnd)) return false;
-        // At the end of the file a pin holding nothing more has ended.
+        // At the end of the file a pin holding nothing more (not even a VOP left
+        // from unpacking) has ended.
         if (bEnd) {
             for (const auto& pPin : m_Pins) {
-                if (pPin->IsConnected() && !pPin->HasPacket()) pPin->EndStream();
+                if (pPin->IsConnected() && !pPin->HasPacket() && !pPin->HoldRest()) pPin->EndStream();
             }
         }
         CFileSourcePin* pPin = EarliestPin();
@@ -201,7 +202,7 @@ bool CFileSource::ReadOwnPackets(AVPacket* pPacket) {
         TakeLibavError();
         const int result = pPin->ReadOwnPacket(pPacket);
         if (result == AVERROR_EOF) {
-            pPin->EndStream();
+            if (!pPin->HoldRest()) pPin->EndStream();
         } else if (result < 0) {
             Fail(result == AVERROR(ENOMEM) ? "out of memory"
                                            : "cannot read " + m_pFile->Path() + ": " + LibavFailureText(result));

@@ -34,7 +34,8 @@ CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVSt
       m_pStream(pStream),
       m_mt(mt),
       m_Timer(pStream->time_base, fileStart),
-      m_pConverter(MakePacketConverter(pStream->codecpar)) {
+      m_pConverter(MakePacketConverter(pStream->codecpar)),
+      m_pRetimer(VopRetimerFor(pSource->File().Context(), pStream)) {
     SetDuration(StreamDuration(pStream, pSource->File().Context()));
 }
 
@@ -84,12 +85,26 @@ void CFileSourcePin::Restart() {
     m_tLargestHeldSpan = 0;
     m_bDeliveredAny = false;
     m_Timer.Restart();
+    if (m_pRetimer) m_pRetimer->Restart();
     m_bEnded = false;
     m_nDelivered = 0;
     SetCurrentPosition(0);
 }
 
 int CFileSourcePin::Hold(AVPacket* pPacket) {
+    const int result = HoldPacket(pPacket);
+    if (result < 0) return result;
+    ++m_nTaken;
+    return 0;
+}
+
+bool CFileSourcePin::HoldRest() {
+    if (!m_pRetimer || m_bEnded) return false;
+    const AVPacketHolder pRest = NewPacket();
+    return pRest && m_pRetimer->TakeRest(pRest.get()) && HoldPacket(pRest.get()) >= 0;
+}
+
+int CFileSourcePin::HoldPacket(AVPacket* pPacket) {
     HeldPacket held{NewPacket(), SampleTimes()};
     if (!held.pPacket) return AVERROR(ENOMEM);
     av_packet_move_ref(held.pPacket.get(), pPacket);
@@ -97,9 +112,10 @@ int CFileSourcePin::Hold(AVPacket* pPacket) {
         const int result = m_pConverter->Convert(held.pPacket.get());
         if (result < 0) return result;
     }
+    if (m_pRetimer && !m_pRetimer->Unpack(held.pPacket.get())) return AVERROR(ENOMEM);
     held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
+    if (m_pRetimer) m_pRetimer->Time(*held.pPacket, &held.times);
     m_Held.push_back(std::move(held));
-    ++m_nTaken;
     m_tLargestHeldSpan = std::max(m_tLargestHeldSpan, HeldSpan());
     return 0;
 }

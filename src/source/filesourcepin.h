@@ -1,7 +1,8 @@
 // CFileSourcePin: one output pin of a CFileSource ("Stream N", N the stream's index
 // in the file). Its samples are timed by CTimestampMap (decode times, the file's
 // start at 0) and carry the composition offset as media time
-// (stream/compositionoffset.h).
+// (stream/compositionoffset.h). MPEG-4 Part 2 video with B-frames in AVI is
+// unpacked and timed from its VOPs' time codes first (CVopRetimer).
 // It offers the stream's media type and IMediaSeeking (media time:
 // the stream's duration, its stop, and the start of the last sample delivered as
 // the current position; positions cannot be set). It holds the packets that the
@@ -22,6 +23,7 @@
 #include "source/packetconverter.h"
 #include "source/streamreader.h"
 #include "source/timestampmap.h"
+#include "source/vopretimer.h"
 
 class CFileSource;
 
@@ -57,6 +59,9 @@ public:
     // libav result: AVERROR(ENOMEM) when no memory is left for it, another when
     // the packet cannot be converted.
     int Hold(AVPacket* pPacket);
+    // At the end of the stream's read: holds the VOP that unpacking still keeps.
+    // False when there is none (or no memory for it) or the pin has ended.
+    bool HoldRest();
     bool HasPacket() const { return !m_Held.empty(); }
     // The start of the first packet held (HasPacket() must be true).
     REFERENCE_TIME NextStart() const { return m_Held.front().times.tStart; }
@@ -92,6 +97,8 @@ private:
         AVPacketHolder pPacket;
         SampleTimes times;
     };
+    // Holds the packet read or kept, as Hold does, without counting it.
+    int HoldPacket(AVPacket* pPacket);
     // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
 
@@ -105,6 +112,7 @@ private:
     REFERENCE_TIME m_tLastDelivered = 0;
     std::unique_ptr<CStreamReader> m_pReader;  // once it reads on its own
     std::unique_ptr<CPacketConverter> m_pConverter;  // null when the packets go as read
+    std::unique_ptr<CVopRetimer> m_pRetimer;   // null for streams kept as they are
     bool m_bEnded = false;
     std::atomic<long> m_nDelivered{0};
 };

@@ -21,6 +21,7 @@ import re
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,6 +50,10 @@ MEDIA = {
                     "-i", "sine=sample_rate=44100", "-t", "1", "-c:v", "mpeg4", "-bf", "2", "-c:a", "libmp3lame"],
     "bframes.avi": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-t", "1", "-c:v", "mpeg4", "-bf", "2",
                     "-vtag", "DIVX"],
+    # Three seconds (the VOPs' time codes carry into the next second twice), at a
+    # rate whose time resolution (30000) is no power of two; packed in PACKED.
+    "bframes_3s.avi": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001", "-t", "3", "-c:v", "mpeg4",
+                       "-bf", "2", "-vtag", "DIVX"],
     "offset.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
                   "-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-output_ts_offset", "10000"],
     "program.mpg": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000",
@@ -146,11 +151,26 @@ VOL_ONLY_AVI = "vol_only.avi"
 NO_PARAMETER_SETS_264 = "no_parameter_sets.264"
 # fragments.mp4 with its last track fragment naming track 99 (see make_media).
 BAD_FRAGMENT_MP4 = "bad_fragment.mp4"
+# AVI files rewritten as DivX 5 writes them (see make_media): name -> (source, the
+# width of its VOPs' vop_time_increment, whether the file is cut right after its
+# last packed pair, before the placeholder that would follow). Each B-frame goes into the packet of the
+# reference frame before it, each later B-frame of the run moves up one packet,
+# and an N-VOP (an uncoded VOP) fills the slot left; the first frame gets DivX's
+# user data with the packed flag 'p'. Without B-frames only the user data changes.
+PACKED = {
+    "packed.avi": ("bframes_3s.avi", 15, False),  # resolution 30000
+    "packed_cut.avi": ("bframes_3s.avi", 15, True),
+    "divx_no_bframes.avi": ("xvid.avi", 5, False),  # resolution 25
+}
+DIVX_USER_DATA = b"DivX503b1393p"
 # Copies of other media (see make_media): name -> (ffmpeg arguments before the
 # output, with the media folder for {media}). Audio 1.5 s after the video in one
 # file (the offset between a file's streams stays), and gapless MP3 in MP4 (the
 # encoder delay as the input's edit list, a first packet before 0).
 COPIES = {
+    # Packed B-frames beside MP2 audio (the AVI muxer copies the packets as they are).
+    "packed_audio.avi": ["-i", "{media}/packed.avi", "-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "3",
+                         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "mp2"],
     "late_audio.mkv": ["-i", "{media}/bframes.mkv", "-itsoffset", "1.5", "-i", "{media}/bframes.mkv",
                        "-map", "0:v", "-map", "1:a", "-c", "copy"],
     "mp3_in.mp4": ["-i", "{media}/tone.mp3", "-c", "copy"],
@@ -179,7 +199,7 @@ JOINED = {
 # same streams; True where ffmpeg needs "-strict -1" (MPEG-2.5 audio in MP4).
 REFERENCE_CASES = [
     (["xvid.avi"], [], False, "mp4"),
-    (["bframes.avi"], [], False, "mp4"),
+    (["divx_no_bframes.avi"], [], False, "mp4"),
     (["mpeg4.mp4", "raw.m4v", "both.avi"], [], False, "mp4"),
     (["bframes.mp4"], [], False, "mp4"),
     (["bframes.mkv"], [], False, "mp4"),
@@ -232,6 +252,19 @@ REFERENCE_CASES = [
     (["mpeg25_8k.mp3"], ["--faststart"], True, "mp4"),
     (["h264_adts.ts", "qcif.h263", "nb.amr"], ["--fragment", "0.3"], False, "3gp"),
     (["h264.mkv"], ["--faststart"], False, "mp4"),
+]
+# MPEG-4 video with B-frames in AVI (decode times only), unpacked and packed, and
+# the tool's options: the MP4 must hold ffmpeg's copy through mpeg4_unpack_bframes
+# and present each frame at the time its VOP's time code gives (BFRAME_CASES is
+# checked by bframes_in_avi, not against ffmpeg's plain copy, which presents
+# every frame at its decode time). The last number: the VOPs the tool gives after
+# the reference's last one (the filter drops the VOP still packed at the end).
+BFRAME_CASES = [
+    (["bframes.avi"], [], 0),
+    (["packed.avi"], [], 0),
+    (["packed_audio.avi"], [], 0),
+    (["packed_audio.avi"], ["--pass-through"], 0),
+    (["packed_cut.avi"], [], 1),
 ]
 # Inputs with a stream that is left out with a warning: the file, the stream's
 # index and its codec as the warning names them.
@@ -376,6 +409,68 @@ def make_reference(media, inputs, strict, out):
     args += ["-c", "copy"] + (["-strict", "-1"] if strict else []) + [out]
     r = run(args)
     check(r.returncode == 0, "ffmpeg could not copy %s: %s" % (inputs, r.stderr))
+
+
+def make_unpacked_reference(media, inputs, out):
+    """ffmpeg's copy of the inputs' streams, their MPEG-4 video unpacked."""
+    args = ["ffmpeg", "-y", "-v", "error"]
+    for name in inputs:
+        args += ["-i", os.path.join(media, name)]
+    args += ["-c", "copy", "-bsf:v", "mpeg4_unpack_bframes", out]
+    r = run(args)
+    check(r.returncode == 0, "ffmpeg could not unpack %s: %s" % (inputs, r.stderr))
+
+
+def parser_presentation_times(path, stream, work):
+    """The presentation times that libavcodec's MPEG-4 video parser gives stream
+    `stream` of path from its VOPs' time codes (in decode order): the stream
+    copied to a raw elementary stream and read back."""
+    raw = os.path.join(work, "parsed.m4v")
+    r = run(["ffmpeg", "-y", "-v", "error", "-i", path, "-map", "0:%d" % stream, "-c", "copy", "-f", "m4v", raw])
+    check(r.returncode == 0, "ffmpeg could not copy %s to a raw stream: %s" % (path, r.stderr))
+    r = run(["ffprobe", "-v", "error", "-show_entries", "packet=pts_time", "-of", "json", raw])
+    check(r.returncode == 0, "ffprobe failed on %s: %s" % (raw, r.stderr))
+    os.remove(raw)
+    return [float(p["pts_time"]) for p in json.loads(r.stdout)["packets"]]
+
+
+def bframe_differences(out, ref, frame_rates, extra, work):
+    """How out differs from ref, ffmpeg's unpacked copy: packets (count, bytes,
+    order; `extra` more video packets at the end), decoder configuration, audio
+    times; video presentation times against the parser's, one frame apart in
+    presentation order; a silent decode."""
+    got, want = probe_all(out), probe_all(ref)
+    if len(got["streams"]) != len(want["streams"]):
+        return ["%d streams, reference %d" % (len(got["streams"]), len(want["streams"]))]
+    found = []
+    for g, w in zip(got["streams"], want["streams"]):
+        where = "stream %d (%s)" % (w["index"], w["codec_type"])
+        if g.get("extradata_hash") != w.get("extradata_hash"):
+            found.append("%s: decoder configuration differs" % where)
+        mine = [p for p in got["packets"] if p["stream_index"] == g["index"]]
+        theirs = [p for p in want["packets"] if p["stream_index"] == w["index"]]
+        more = extra if w["codec_type"] == "video" else 0
+        if len(mine) != len(theirs) + more or [p["data_hash"] for p in mine[:len(theirs)]] != [
+                p["data_hash"] for p in theirs]:
+            found.append("%s: %d packets %s, reference %d (+%d) %s" % (
+                where, len(mine), [p["size"] for p in mine][:12], len(theirs), more, [p["size"] for p in theirs][:12]))
+        times = [float(p["pts_time"]) for p in mine]
+        if w["codec_type"] == "video":
+            expected = parser_presentation_times(ref, w["index"], work)
+            frame = 1 / rate(frame_rates[w["index"]])
+            ordered = sorted(times)
+            gaps = [b - a for a, b in zip(ordered, ordered[1:])]
+            if any(abs(gap - frame) > TIME_TOLERANCE for gap in gaps):
+                found.append("%s: presented %s apart, not %.4f" % (where, sorted(set(round(x, 4) for x in gaps)),
+                                                                   frame))
+        else:
+            expected = [float(p["pts_time"]) for p in theirs]
+        if len(times) != len(expected) + more or any(abs(a - b) > TIME_TOLERANCE for a, b in zip(times, expected)):
+            found.append("%s: presented at %s, expected %s" % (where, times[:8], expected[:8]))
+    messages = decode_messages(out)
+    if messages:
+        found.append("decoding printed %r" % messages[:300])
+    return found
 
 
 def probe_all(path):
@@ -553,6 +648,21 @@ class Case:
             return ["%s: exit %d: %s" % (label, r.returncode, r.stderr.strip())]
         make_reference(self.media, inputs, strict, ref)
         return ["%s: %s" % (label, d) for d in differences(out, ref)]
+
+    def bframes_in_avi(self):
+        # Every row of BFRAME_CASES against ffmpeg's unpacked copy.
+        failures = []
+        for n, (inputs, options, extra) in enumerate(BFRAME_CASES):
+            label = " ".join(inputs + options)
+            out, ref = self.out("out%d.mp4" % n), self.out("ref%d.mp4" % n)
+            r = self.tesselmux(*(list(inputs) + list(options) + ["-q", "-o", out]), timeout=30)
+            if r.returncode != 0 or r.stderr:
+                failures.append("%s: exit %d: %s" % (label, r.returncode, r.stderr.strip()))
+                continue
+            make_unpacked_reference(self.media, inputs, ref)
+            rates = [s["avg_frame_rate"] for name in inputs for s in probe_streams(self.input(name))]
+            failures += ["%s: %s" % (label, d) for d in bframe_differences(out, ref, rates, extra, self.work)]
+        check(not failures, "\n  ".join([""] + failures))
 
     def memory_bounded_at_offsets(self):
         # Video 45 s before its audio, and after it (going on 45 s after the audio's
@@ -883,6 +993,98 @@ class Case:
               "version: %r" % r.stdout)
 
 
+def avi_chunks(data, start, end):
+    """(fourcc, payload offset, size) of the RIFF chunks in data[start:end]."""
+    at = start
+    while at + 8 <= end:
+        fourcc, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        yield fourcc, at + 8, size
+        at += 8 + size + (size & 1)
+
+
+def read_avi_video(path):
+    """The headers (avih, strh, strf) of an AVI with one video stream, its frames
+    and their key-frame flags."""
+    with open(path, "rb") as f:
+        data = f.read()
+    avi = {"frames": [], "keys": []}
+
+    def walk(start, end):
+        for fourcc, at, size in avi_chunks(data, start, end):
+            if fourcc == b"LIST" and data[at:at + 4] == b"movi":
+                avi["frames"] += [data[p:p + s] for c, p, s in avi_chunks(data, at + 4, at + size) if c == b"00dc"]
+            elif fourcc == b"LIST":
+                walk(at + 4, at + size)
+            elif fourcc in (b"avih", b"strh", b"strf"):
+                avi[fourcc] = bytearray(data[at:at + size])
+            elif fourcc == b"idx1":
+                entries = [data[p:p + 16] for p in range(at, at + size, 16)]
+                avi["keys"] = [struct.unpack("<I", e[4:8])[0] & 0x10 != 0 for e in entries if e[:4] == b"00dc"]
+    walk(12, len(data))
+    check(len(avi["frames"]) == len(avi["keys"]), "%s: frames and index disagree" % path)
+    return avi
+
+
+def riff_chunk(fourcc, payload):
+    return fourcc + struct.pack("<I", len(payload)) + payload + (b"\0" if len(payload) & 1 else b"")
+
+
+def write_avi_video(path, avi, frames, keys):
+    """An AVI with the headers of avi and the frames (an index, no OpenDML)."""
+    struct.pack_into("<I", avi[b"avih"], 16, len(frames))  # dwTotalFrames
+    struct.pack_into("<I", avi[b"strh"], 32, len(frames))  # dwLength
+    strl = b"strl" + riff_chunk(b"strh", bytes(avi[b"strh"])) + riff_chunk(b"strf", bytes(avi[b"strf"]))
+    hdrl = b"hdrl" + riff_chunk(b"avih", bytes(avi[b"avih"])) + riff_chunk(b"LIST", strl)
+    movi, index = b"movi", b""
+    for frame, key in zip(frames, keys):
+        index += b"00dc" + struct.pack("<III", 0x10 if key else 0, len(movi), len(frame))
+        movi += riff_chunk(b"00dc", frame)
+    body = b"AVI " + riff_chunk(b"LIST", hdrl) + riff_chunk(b"LIST", movi) + riff_chunk(b"idx1", index)
+    with open(path, "wb") as f:
+        f.write(riff_chunk(b"RIFF", body))
+
+
+VOP = b"\0\0\1\xb6"
+
+
+def vop_type(frame):
+    """The coding type of the frame's first VOP: 0 I, 1 P, 2 B."""
+    return frame[frame.index(VOP) + 4] >> 6
+
+
+def n_vop(frame, increment_bits):
+    """An N-VOP at the time of the frame's first VOP: a P-VOP header with its
+    modulo_time_base and vop_time_increment, vop_coded 0 and stuffing."""
+    at = frame.index(VOP) + 4
+    bits = "".join(format(b, "08b") for b in frame[at:at + 8])[2:]
+    modulo = bits[:bits.index("0") + 1]
+    increment = bits[len(modulo) + 1:len(modulo) + 1 + increment_bits]
+    header = "01" + modulo + "1" + increment + "1" + "0"
+    header += "0" + "1" * (-(len(header) + 1) % 8)
+    return VOP + int(header, 2).to_bytes(len(header) // 8, "big")
+
+
+def pack_bframes(frames, keys, increment_bits):
+    """The frames (in decode order) packed as DivX 5 packs them."""
+    packed = []
+    i = 0
+    while i < len(frames):
+        j = i + 1
+        while j < len(frames) and vop_type(frames[j]) == 2:
+            j += 1
+        if j == i + 1:
+            packed.append((frames[i], keys[i]))
+        else:
+            packed.append((frames[i] + frames[i + 1], keys[i]))
+            packed += [(frame, False) for frame in frames[i + 2:j]]
+            packed.append((n_vop(frames[i], increment_bits), False))
+        i = j
+    first = packed[0][0]
+    at = first.index(VOP)
+    packed[0] = (first[:at] + b"\0\0\1\xb2" + DIVX_USER_DATA + first[at:], packed[0][1])
+    return [f for f, _ in packed], [k for _, k in packed]
+
+
 def make_media(media):
     os.makedirs(media, exist_ok=True)
     for name, args in MEDIA.items():
@@ -912,6 +1114,13 @@ def make_media(media):
     fragments[at:at + 4] = (99).to_bytes(4, "big")
     with open(os.path.join(media, BAD_FRAGMENT_MP4), "wb") as f:
         f.write(fragments)
+    for name, (source, increment_bits, cut) in PACKED.items():
+        avi = read_avi_video(os.path.join(media, source))
+        frames, keys = pack_bframes(avi["frames"], avi["keys"], increment_bits)
+        if cut:
+            last_pair = max(n for n, frame in enumerate(frames) if frame.count(VOP) == 2)
+            frames, keys = frames[:last_pair + 1], keys[:last_pair + 1]
+        write_avi_video(os.path.join(media, name), avi, frames, keys)
     for name, args in COPIES.items():
         args = [a.replace("{media}", media) for a in args]
         r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])

@@ -29,8 +29,8 @@ SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 # Inputs and options, each run through both tools: the sample and the tool's own
 # cases (their output checked as the tool's cases check it: streams like the
 # input's, a silent decode), then every row that the native tier compares with
-# ffmpeg's copy (the native output is that copy; decoding must print what the
-# native output's decode prints: bframes.avi's own packet times make ffmpeg warn).
+# ffmpeg's copy or, for B-frames in AVI, its unpacked copy (the native output is
+# that copy; decoding must print what the native output's decode prints).
 # Each with the output's extension.
 CHECKED_RUNS = [([SAMPLE], [], "mp4"),
                 (["xvid.avi", "tone.mp2", "tone.mp3"], [], "mp4"),
@@ -38,6 +38,7 @@ CHECKED_RUNS = [([SAMPLE], [], "mp4"),
                 (["mpeg4.mp4", "raw.m4v", "both.avi"], [], "mp4")]
 RUNS = CHECKED_RUNS + [(inputs, options, ext) for inputs, options, _, ext in tool_e2e.REFERENCE_CASES
                        if (inputs, options, ext) not in CHECKED_RUNS] + \
+    [(inputs, options, "mp4") for inputs, options, _ in tool_e2e.BFRAME_CASES] + \
     [([name], [], "mp4") for name, _, _ in tool_e2e.WARNED_INPUTS]
 
 

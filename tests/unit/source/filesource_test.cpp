@@ -1,15 +1,17 @@
 // The file source on small MP4 files that the MP4 writer makes: one read of the
 // file feeding a pin per stream (bytes, times, sync points, order), the pins it
 // makes and their IMediaSeeking, a second run, two sources kept in step by
-// their gate while one of them is slow, and what the source holds when a stream
-// starts or ends long before the other.
+// their gate while one of them is slow, what the source holds when a stream
+// starts or ends long before the other, and packed B-frames in AVI.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "host/host.h"
 #include "platform/comref.h"
@@ -218,6 +220,123 @@ TEST_F(FileSource, SecondRunStartsFromTheBeginning) {
     ASSERT_EQ(audio->ReceivedSamples().size(), 4u);
     EXPECT_EQ(audio->ReceivedSamples()[2].tStart, 0);
     EXPECT_EQ(source->DeliveredCount(), 5);
+}
+
+// A VOP of a 25-ticks-a-second layer, `seconds` on from its reference at tick
+// `tick` (below 25), tagged.
+std::vector<BYTE> Vop(int type, int seconds, int tick, bool bCoded, BYTE tag) {
+    // tt, a 1 a second, 0 1 iiiii 1 c, then stuffing: 0 1...
+    std::string bits = std::string(type & 2 ? "1" : "0") + (type & 1 ? "1" : "0") + std::string(seconds, '1') + "01";
+    for (int bit = 4; bit >= 0; --bit) bits += (tick >> bit) & 1 ? '1' : '0';
+    bits += std::string("1") + (bCoded ? "1" : "0") + "0";
+    bits += std::string((8 - bits.size() % 8) % 8, '1');
+    std::vector<BYTE> vop = {0x00, 0x00, 0x01, 0xB6};
+    for (size_t i = 0; i < bits.size(); i += 8) vop.push_back(BYTE(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    vop.insert(vop.end(), 2, tag);
+    return vop;
+}
+
+std::vector<BYTE> Join(std::vector<BYTE> a, const std::vector<BYTE>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void PutU32(std::vector<BYTE>* pOut, uint32_t value) {
+    for (int i = 0; i < 4; ++i) pOut->push_back(BYTE(value >> (8 * i)));
+}
+
+void PutFourCC(std::vector<BYTE>* pOut, const char* fourcc) { pOut->insert(pOut->end(), fourcc, fourcc + 4); }
+
+// A RIFF chunk (padded to an even size) holding payload.
+std::vector<BYTE> Chunk(const char* fourcc, const std::vector<BYTE>& payload) {
+    std::vector<BYTE> chunk;
+    PutFourCC(&chunk, fourcc);
+    PutU32(&chunk, uint32_t(payload.size()));
+    chunk.insert(chunk.end(), payload.begin(), payload.end());
+    if (payload.size() % 2) chunk.push_back(0);
+    return chunk;
+}
+
+std::vector<BYTE> List(const char* type, const std::vector<BYTE>& chunks) {
+    std::vector<BYTE> payload;
+    PutFourCC(&payload, type);
+    payload.insert(payload.end(), chunks.begin(), chunks.end());
+    return Chunk("LIST", payload);
+}
+
+// An AVI of one DivX video stream (176x144, 25 frames a second) whose layer, in
+// its format, has B-frames, with the given frames (the first a key frame).
+void WriteDivxAvi(const std::string& path, const std::vector<std::vector<BYTE>>& frames) {
+    // A video object layer of ffmpeg's encoder: 25 ticks a second, low_delay 0.
+    const std::vector<BYTE> layer = {0x00, 0x00, 0x01, 0x20, 0x08, 0xD4, 0x8D, 0x08,
+                                     0x00, 0xCD, 0x05, 0x84, 0x12, 0x14, 0x10, 0x3F};
+    const uint32_t count = uint32_t(frames.size());
+    std::vector<BYTE> avih, strh, strf, movi, index;
+    for (uint32_t value : {40000u, 0u, 0u, 0x10u, count, 0u, 1u, 0u, 176u, 144u, 0u, 0u, 0u, 0u}) PutU32(&avih, value);
+    PutFourCC(&strh, "vids");
+    PutFourCC(&strh, "DIVX");
+    for (uint32_t value : {0u, 0u, 0u, 1u, 25u, 0u, count, 0u, 0xFFFFFFFFu, 0u, 0u, 144u << 16 | 176u}) PutU32(&strh, value);
+    for (uint32_t value : {40u + uint32_t(layer.size()), 176u, 144u, 24u << 16 | 1u}) PutU32(&strf, value);
+    PutFourCC(&strf, "DIVX");
+    for (uint32_t value : {176u * 144u * 3u, 0u, 0u, 0u, 0u}) PutU32(&strf, value);
+    strf.insert(strf.end(), layer.begin(), layer.end());
+    PutFourCC(&movi, "movi");
+    for (size_t n = 0; n < frames.size(); ++n) {
+        PutFourCC(&index, "00dc");
+        PutU32(&index, n == 0 ? 0x10 : 0);  // AVIIF_KEYFRAME
+        PutU32(&index, uint32_t(movi.size()));
+        PutU32(&index, uint32_t(frames[n].size()));
+        const std::vector<BYTE> chunk = Chunk("00dc", frames[n]);
+        movi.insert(movi.end(), chunk.begin(), chunk.end());
+    }
+    const std::vector<BYTE> strl = List("strl", Join(Chunk("strh", strh), Chunk("strf", strf)));
+    std::vector<BYTE> body;
+    PutFourCC(&body, "AVI ");
+    for (const std::vector<BYTE>& part :
+         {List("hdrl", Join(Chunk("avih", avih), strl)), Chunk("LIST", movi), Chunk("idx1", index)})
+        body.insert(body.end(), part.begin(), part.end());
+    const std::vector<BYTE> file = Chunk("RIFF", body);
+    FILE* pFile = fopen(path.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(fwrite(file.data(), 1, file.size(), pFile), file.size());
+    fclose(pFile);
+}
+
+// DivX-packed B-frames in AVI: one VOP per sample (the placeholder dropped, the
+// VOP still packed at the end given last), decode times a frame before the
+// slots, presentation times from the VOPs' time codes as media times; the same
+// again in a second run.
+TEST_F(FileSource, PackedBFramesInAviGetTheirVopsTimes) {
+    // The last P-VOP a second later than its slot (tick 31): the second run must
+    // count the seconds from the start again.
+    const std::vector<BYTE> i0 = Vop(0, 0, 0, true, 0xA0), p3 = Vop(1, 0, 3, true, 0xA3),
+                            b1 = Vop(2, 0, 1, true, 0xA1), b2 = Vop(2, 0, 2, true, 0xA2),
+                            p31 = Vop(1, 1, 6, true, 0xA6), b4 = Vop(2, 0, 4, true, 0xA4);
+    const std::string path = tmp.Path("packed.avi");
+    WriteDivxAvi(path, {i0, Join(p3, b1), b2, Vop(1, 0, 3, false, 0x7F), Join(p31, b4)});
+    CFileSource* source = AddSource(path, {0});
+    CTestRenderer* video = Connect(source->OutputPin(0), 0);
+    RunToEnd();
+    RunToEnd();
+    EXPECT_TRUE(source->StreamError().empty()) << source->StreamError();
+    const REFERENCE_TIME f = kTestVideoFrame;
+    const struct {
+        std::vector<BYTE> bytes;
+        REFERENCE_TIME tStart;
+        LONGLONG tOffset;
+    } expected[] = {{i0, -f, f}, {p3, 0, 3 * f}, {b1, f, 0}, {b2, 2 * f, 0}, {p31, 3 * f, 28 * f}, {b4, 4 * f, 0}};
+    const std::vector<TestSample> samples = video->ReceivedSamples();
+    ASSERT_EQ(samples.size(), 12u);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const auto& e = expected[n % 6];
+        EXPECT_EQ(samples[n].bytes, e.bytes) << n;
+        EXPECT_EQ(samples[n].tStart, e.tStart) << n;
+        EXPECT_EQ(samples[n].tStop, e.tStart + f) << n;
+        EXPECT_TRUE(samples[n].bHasMediaTime) << n;
+        EXPECT_EQ(samples[n].llMediaStart, e.tOffset) << n;
+        EXPECT_EQ(samples[n].bSyncPoint, n % 6 == 0) << n;
+    }
+    EXPECT_EQ(video->EndOfStreamCount(), 2);
 }
 
 // Two files, four seconds each, through one gate with the given lead: a video
