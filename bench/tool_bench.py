@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The command-line tool against ffmpeg's remux and a plain cp, on long inputs (a benchmark, not a test).
 
-    bench/tool_bench.py [--tool PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST] [--minutes LIST]
+    bench/tool_bench.py [--tool PATH] [--baseline PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST]
+                        [--minutes LIST]
 
 Makes the inputs once with ffmpeg (kept in --media): a 1280x720 MPEG-4 Part 2 + MP2
 AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
@@ -13,16 +14,17 @@ recording in fragments of 2 s (--fragment 2: each fragment written at once, the
 index rewritten at the end), the tool with --faststart (the media data moved behind
 the index at the end), `ffmpeg -v error -i IN... -c copy OUT.mp4` (for several
 inputs also with `-map` of every input, since ffmpeg alone copies one video and
-one audio stream) and `cp IN... DIR` (the same bytes read and written once: the
-physical limit), --rounds times. It prints the medians of wall time, of CPU time
-(user and system of the child) and of peak RSS, CPU over wall time, the ratios of
-wall time to cp's and ffmpeg's and of RSS (fragments and fast start against the
-plain tool, as ratios of medians of the same interleaved rounds), and, from one run
-of each under strace, the bytes read from the inputs per byte of input. It also
-times the tool on a 1-second MP3 (its start-up: loading the libraries, probing,
-the graph) and prints what share of each tool figure that is. The outputs go to
---output-dir (default: the media directory); on a machine whose disk is shared,
-a tmpfs such as /dev/shm keeps the write-back of other work out of the times.
+one audio stream), `cp IN... DIR` (the same bytes read and written once: the
+physical limit), and with --baseline another build of the tool (queued) to compare
+with, --rounds times. It prints the medians of wall time, of CPU time (user and
+system of the child) and of peak RSS, CPU over wall time, the ratios of wall time
+to cp's and ffmpeg's and of RSS (fragments and fast start against the plain tool,
+as ratios of medians of the same interleaved rounds), and, from one run of each
+under strace, the bytes read from the inputs per byte of input. It also times the
+tool on a 1-second MP3 (its start-up: loading the libraries, probing, the graph)
+and prints what share of each tool figure that is. The outputs go to --output-dir
+(default: the media directory); on a machine whose disk is shared, a tmpfs such
+as /dev/shm keeps the write-back of other work out of the times.
 """
 import argparse
 import os
@@ -66,11 +68,13 @@ def make_media(media, minutes):
     return avi, m4v, mp3
 
 
-def make_short_mp3s(media, count, seconds):
-    """count MP3 files of `seconds` seconds (each its own tone); returns their paths."""
+def make_short_mp3s(media, name, count, seconds):
+    """count MP3 files of `seconds` seconds (each its own tone), named name00.mp3 on;
+    returns their paths."""
+    os.makedirs(media, exist_ok=True)
     paths = []
     for n in range(count):
-        path = os.path.join(media, "short%02d.mp3" % n)
+        path = os.path.join(media, "%s%02d.mp3" % (name, n))
         paths.append(path)
         if os.path.exists(path):
             continue
@@ -144,6 +148,8 @@ def run_case(name, inputs, args, out_dir, startup):
     if len(inputs) > 1:
         peers["ffmpeg -map all"] = (pin + ["ffmpeg", "-y", "-v", "error"] + sum((["-i", p] for p in inputs), []) +
                                     sum((["-map", str(n)] for n in range(len(inputs))), []) + ["-c", "copy", out])
+    if args.baseline:
+        peers["baseline tool"] = pin + [args.baseline, "-q"] + inputs + ["-o", out]
     peers["cp"] = pin + ["cp"] + inputs + [copies]
     results = {peer: [] for peer in peers}
     for _ in range(args.rounds):
@@ -172,6 +178,9 @@ def run_case(name, inputs, args, out_dir, startup):
     print("  pass-through / queued wall %.2fx" % (walls["tool --pass-through"] / walls["tool"]))
     print("  --fragment 2 / plain wall %.2fx   --faststart / plain wall %.2fx" % (
         walls["tool --fragment 2"] / walls["tool"], walls["tool --faststart"] / walls["tool"]))
+    if args.baseline:
+        print("  tool / baseline tool wall %.2fx  CPU %.2fx" % (walls["tool"] / walls["baseline tool"],
+                                                             cpu["tool"] / cpu["baseline tool"]))
     print("  tool start-up %.3f s: %.0f%% of the tool's wall time, %.0f%% of pass-through's" % (
         startup, 100 * startup / walls["tool"], 100 * startup / walls["tool --pass-through"]))
     if args.strace:
@@ -185,6 +194,7 @@ def run_case(name, inputs, args, out_dir, startup):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "native", "tools", "tesselmux"))
+    parser.add_argument("--baseline", help="another build of the tool to run beside it (queued)")
     parser.add_argument("--media", default=os.path.join(ROOT, "build", "native", "bench", "tool_media"))
     parser.add_argument("--output-dir", help="where the outputs are written (default: the media directory)")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each peer per case (at least 5)")
@@ -197,8 +207,8 @@ def main():
     print("load average before: %.2f %.2f %.2f on %d CPUs; pinned to %s" % (os.getloadavg() + (os.cpu_count(),
                                                                                   args.cpus)))
     lengths = [int(m) for m in args.minutes.split(",")]
-    mp3s = make_short_mp3s(args.media, 16, 30)
-    tiny = make_short_mp3s(os.path.join(args.media, "tiny"), 1, 1)
+    mp3s = make_short_mp3s(args.media, "short", 16, 30)
+    tiny = make_short_mp3s(args.media, "second", 1, 1)
     with tempfile.TemporaryDirectory(dir=args.output_dir or args.media) as out_dir:
         out = os.path.join(out_dir, "out.mp4")
         startup_runs = []
