@@ -17,8 +17,9 @@
 //                             av_interleaved_write_frame into the null muxer
 //   vs_lavf                   multiplexer ns/packet over libavformat's, pair by pair
 //   vs_memcpy                 the time of as many memcpy passes as the multiplexer
-//                             makes (two per packet queued, one passed through) over
-//                             the multiplexer's time: 1 is the copying's limit
+//                             makes (two per packet queued on several inputs, one
+//                             queued on one input or passed through) over the
+//                             multiplexer's time: 1 is the copying's limit
 //   vs_bare                   multiplexer ns/packet over the bare framing loop's
 //   vs_locked                 multiplexer ns/packet over the locked framing loop's:
 //                             the bare loop with the six uncontended atomic
@@ -115,7 +116,8 @@ void BM_Mux(benchmark::State& state, bool bPassThrough) {
         nRounds *= 2;
     }
     const size_t nPackets = nRounds * static_cast<size_t>(nInputs);
-    const double nMemcpyPasses = bPassThrough ? 1 : 2;
+    // Queued, a packet waits for the next input's (two copies) unless it is the only input.
+    const double nMemcpyPasses = bPassThrough || nInputs == 1 ? 1 : 2;
 
     std::vector<double> muxNs, lavfNs, vsLavf, vsMemcpy, vsBare, vsLocked;
     int iPair = 0;
