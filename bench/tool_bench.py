@@ -1,27 +1,35 @@
 #!/usr/bin/env python3
-"""The command-line tool against ffmpeg's remux, on long inputs (a benchmark, not a test).
+"""The command-line tool against ffmpeg's remux and a plain cp, on long inputs (a benchmark, not a test).
 
-    bench/tool_bench.py [--tool PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST] [--minutes LIST]
+    bench/tool_bench.py [--tool PATH] [--baseline PATH] [--media DIR] [--output-dir DIR] [--rounds N] [--cpus LIST]
+                        [--minutes LIST]
 
 Makes the inputs once with ffmpeg (kept in --media): a 1280x720 MPEG-4 Part 2 + MP2
 AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
-(.m4v) and an .mp3 of the same length. For each case (the AVI alone; the AVI, the
-.m4v and the .mp3 as three inputs; each at 1 and at 10 minutes) it runs, in turn and
-pinned to the same CPUs with taskset, the tool (queued), the tool with
---pass-through, the tool recording in fragments of 2 s (--fragment 2: each
-fragment written at once, the index rewritten at the end), the tool with
---faststart (the media data moved behind the index at the end), and `ffmpeg -v error -i IN... -c copy OUT.mp4` (for three inputs
-also with `-map` of every input, since ffmpeg alone copies one video and one audio
-stream), --rounds times. It prints the medians of wall time, of CPU time (user and
-system) and of peak RSS, the ratios of wall time and RSS (fragments and fast start against the plain
-tool, as ratios of medians of the same interleaved rounds), and, from one run of each
-under strace, the bytes read from the inputs per byte of input. The outputs go to
---output-dir (default: the media directory); on a machine whose disk is shared,
-a tmpfs such as /dev/shm keeps the write-back of other work out of the times.
+(.m4v) and an .mp3 of the same length; and 16 MP3 files of 30 seconds. For each
+case (the AVI alone; the AVI, the .m4v and the .mp3 as three inputs; each at 1 and
+at 10 minutes; the 16 MP3 files as 16 inputs) it runs, in turn and pinned to the
+same CPUs with taskset, the tool (queued), the tool with --pass-through, the tool
+recording in fragments of 2 s (--fragment 2: each fragment written at once, the
+index rewritten at the end), the tool with --faststart (the media data moved behind
+the index at the end), `ffmpeg -v error -i IN... -c copy OUT.mp4` (for several
+inputs also with `-map` of every input, since ffmpeg alone copies one video and
+one audio stream), `cp IN... DIR` (the same bytes read and written once: the
+physical limit), and with --baseline another build of the tool (queued) to compare
+with, --rounds times. It prints the medians of wall time, of CPU time (user and
+system of the child) and of peak RSS, CPU over wall time, the ratios of wall time
+to cp's and ffmpeg's and of RSS (fragments and fast start against the plain tool,
+as ratios of medians of the same interleaved rounds), and, from one run of each
+under strace, the bytes read from the inputs per byte of input. It also times the
+tool on a 1-second MP3 (its start-up: loading the libraries, probing, the graph)
+and prints what share of each tool figure that is. The outputs go to --output-dir
+(default: the media directory); on a machine whose disk is shared, a tmpfs such
+as /dev/shm keeps the write-back of other work out of the times.
 """
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -58,6 +66,24 @@ def make_media(media, minutes):
         subprocess.run(["ffmpeg", "-y", "-v", "error"] + args + [part], check=True)
         os.rename(part, path)
     return avi, m4v, mp3
+
+
+def make_short_mp3s(media, name, count, seconds):
+    """count MP3 files of `seconds` seconds (each its own tone), named name00.mp3 on;
+    returns their paths."""
+    os.makedirs(media, exist_ok=True)
+    paths = []
+    for n in range(count):
+        path = os.path.join(media, "%s%02d.mp3" % (name, n))
+        paths.append(path)
+        if os.path.exists(path):
+            continue
+        part = os.path.join(media, "partial-" + os.path.basename(path))
+        subprocess.run(["ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
+                        "sine=frequency=%d:sample_rate=44100" % (300 + 20 * n), "-t", str(seconds),
+                        "-c:a", "libmp3lame", "-b:a", "128k", part], check=True)
+        os.rename(part, path)
+    return paths
 
 
 def measure(command):
@@ -106,8 +132,10 @@ def median(values):
     return statistics.median(values)
 
 
-def run_case(name, inputs, args, out_dir):
+def run_case(name, inputs, args, out_dir, startup):
+    """Runs the peers on inputs; returns the tool's median peak RSS."""
     out = os.path.join(out_dir, "out.mp4")
+    copies = os.path.join(out_dir, "copies")
     pin = ["taskset", "-c", args.cpus]
     peers = {
         "tool": pin + [args.tool, "-q"] + inputs + ["-o", out],
@@ -120,19 +148,28 @@ def run_case(name, inputs, args, out_dir):
     if len(inputs) > 1:
         peers["ffmpeg -map all"] = (pin + ["ffmpeg", "-y", "-v", "error"] + sum((["-i", p] for p in inputs), []) +
                                     sum((["-map", str(n)] for n in range(len(inputs))), []) + ["-c", "copy", out])
+    if args.baseline:
+        peers["baseline tool"] = pin + [args.baseline, "-q"] + inputs + ["-o", out]
+    peers["cp"] = pin + ["cp"] + inputs + [copies]
     results = {peer: [] for peer in peers}
     for _ in range(args.rounds):
         for peer, command in peers.items():
+            if peer == "cp":
+                os.mkdir(copies)
             results[peer].append(measure(command))
-            os.remove(out)
+            if peer == "cp":
+                shutil.rmtree(copies)
+            else:
+                os.remove(out)
     size = sum(os.path.getsize(p) for p in inputs)
     walls = {peer: median([w for w, _, _ in r]) for peer, r in results.items()}
     rss = {peer: median([m for _, m, _ in r]) for peer, r in results.items()}
     cpu = {peer: median([c for _, _, c in r]) for peer, r in results.items()}
-    print("\n%s (%d inputs, %.0f MB)" % (name, len(inputs), size / 1e6))
-    print("  %-22s %9s %9s %10s" % ("", "wall s", "CPU s", "peak MiB"))
+    print("\n%s (%d inputs, %.1f MB; pinned to %s)" % (name, len(inputs), size / 1e6, args.cpus))
+    print("  %-22s %9s %9s %9s %10s %9s" % ("", "wall s", "CPU s", "CPU/wall", "peak MiB", "wall/cp"))
     for peer in peers:
-        print("  %-22s %9.3f %9.3f %10.1f" % (peer, walls[peer], cpu[peer], rss[peer] / 1024))
+        print("  %-22s %9.3f %9.3f %9.2f %10.1f %9.2f" % (peer, walls[peer], cpu[peer], cpu[peer] / walls[peer],
+                                                         rss[peer] / 1024, walls[peer] / walls["cp"]))
     ffmpeg_peers = [p for p in peers if p.startswith("ffmpeg")]
     for peer in ffmpeg_peers:
         print("  tool / %-15s wall %.2fx  RSS %.2fx   (pass-through: wall %.2fx  RSS %.2fx)" % (
@@ -141,6 +178,11 @@ def run_case(name, inputs, args, out_dir):
     print("  pass-through / queued wall %.2fx" % (walls["tool --pass-through"] / walls["tool"]))
     print("  --fragment 2 / plain wall %.2fx   --faststart / plain wall %.2fx" % (
         walls["tool --fragment 2"] / walls["tool"], walls["tool --faststart"] / walls["tool"]))
+    if args.baseline:
+        print("  tool / baseline tool wall %.2fx  CPU %.2fx" % (walls["tool"] / walls["baseline tool"],
+                                                             cpu["tool"] / cpu["baseline tool"]))
+    print("  tool start-up %.3f s: %.0f%% of the tool's wall time, %.0f%% of pass-through's" % (
+        startup, 100 * startup / walls["tool"], 100 * startup / walls["tool --pass-through"]))
     if args.strace:
         for peer in ["tool"] + ffmpeg_peers:
             read = bytes_read([c for c in peers[peer][3:]], inputs)
@@ -152,6 +194,7 @@ def run_case(name, inputs, args, out_dir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "native", "tools", "tesselmux"))
+    parser.add_argument("--baseline", help="another build of the tool to run beside it (queued)")
     parser.add_argument("--media", default=os.path.join(ROOT, "build", "native", "bench", "tool_media"))
     parser.add_argument("--output-dir", help="where the outputs are written (default: the media directory)")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each peer per case (at least 5)")
@@ -164,12 +207,22 @@ def main():
     print("load average before: %.2f %.2f %.2f on %d CPUs; pinned to %s" % (os.getloadavg() + (os.cpu_count(),
                                                                                   args.cpus)))
     lengths = [int(m) for m in args.minutes.split(",")]
+    mp3s = make_short_mp3s(args.media, "short", 16, 30)
+    tiny = make_short_mp3s(args.media, "second", 1, 1)
     with tempfile.TemporaryDirectory(dir=args.output_dir or args.media) as out_dir:
+        out = os.path.join(out_dir, "out.mp4")
+        startup_runs = []
+        for _ in range(args.rounds):
+            startup_runs.append(measure(["taskset", "-c", args.cpus, args.tool, "-q"] + tiny + ["-o", out])[0])
+            os.remove(out)
+        startup = median(startup_runs)
+        print("tool start-up (a 1 s MP3): %.3f s" % startup)
         rss = {}
         for minutes in lengths:
             inputs = make_media(args.media, minutes)
-            rss[(minutes, 1)] = run_case("AVI, %d min" % minutes, [inputs[0]], args, out_dir)
-            rss[(minutes, 3)] = run_case("AVI + m4v + mp3, %d min" % minutes, list(inputs), args, out_dir)
+            rss[(minutes, 1)] = run_case("AVI, %d min" % minutes, [inputs[0]], args, out_dir, startup)
+            rss[(minutes, 3)] = run_case("AVI + m4v + mp3, %d min" % minutes, list(inputs), args, out_dir, startup)
+        run_case("16 MP3 files of 30 s", mp3s, args, out_dir, startup)
     if 1 in lengths and 10 in lengths:
         print("\ntool peak RSS, 10 min / 1 min: AVI %.2fx, three inputs %.2fx" % (
             rss[(10, 1)] / rss[(1, 1)], rss[(10, 3)] / rss[(1, 3)]))

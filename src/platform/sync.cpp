@@ -5,6 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifndef _WIN32
+#include <climits>
+#include <chrono>
+#include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #ifndef NDEBUG
 bool CCritSec::IsHeldByCurrentThread() const {
     return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
@@ -72,6 +82,24 @@ bool CEvent::IsValid() const { return m_hEvent != nullptr; }
 
 #else
 
+namespace {
+
+// The kernel's wait and wake on a word of our own: FutexWait sleeps while *pWord
+// holds expected, at most *pTimeout when one is given (it returns at once when the
+// word differs, and may return early); FutexWake wakes at most nThreads threads
+// sleeping on *pWord.
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+
+void FutexWait(std::atomic<int>* pWord, int expected, const timespec* pTimeout = nullptr) {
+    syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAIT_PRIVATE, expected, pTimeout, nullptr, 0);
+}
+
+void FutexWake(std::atomic<int>* pWord, int nThreads) {
+    syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAKE_PRIVATE, nThreads, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
 CCritSec::CCritSec() = default;
 CCritSec::~CCritSec() = default;
 
@@ -115,51 +143,56 @@ void CCritSec::Unlock() {
 #endif
     if (--m_nDepth != 0) return;
     m_owner.store(std::thread::id(), std::memory_order_relaxed);
-    if (m_state.exchange(0, std::memory_order_release) == 2) WakeWaiters();
+    if (m_state.exchange(0, std::memory_order_release) == 2) WakeOneWaiter();
 }
 
-// Marks the lock as waited for and sleeps until a release wakes it. The mark is
-// set with the wait mutex held, and a release that finds the mark takes that mutex
-// before it notifies, so no wake-up is lost; a thread that takes the lock here
-// keeps the mark, which at worst costs its release one needless notification.
+// Marks the lock as waited for and sleeps while it stays taken and marked. A
+// thread that takes the lock here keeps the mark (others may still sleep), so its
+// release wakes the next sleeper; when none sleeps, that costs one needless wake
+// call. No wake-up is lost: the kernel checks the word and queues the sleeper in
+// one step, and every release that follows a mark makes a wake call.
 void CCritSec::WaitUntilFree() {
-    std::unique_lock<std::mutex> lock(m_waitMutex);
-    while (m_state.exchange(2, std::memory_order_acquire) != 0) m_waitCond.wait(lock);
+    while (m_state.exchange(2, std::memory_order_acquire) != 0) FutexWait(&m_state, 2);
 }
 
-void CCritSec::WakeWaiters() {
-    std::lock_guard<std::mutex> lock(m_waitMutex);
-    m_waitCond.notify_all();
-}
+void CCritSec::WakeOneWaiter() { FutexWake(&m_state, 1); }
 
 CEvent::CEvent(bool bManualReset) : m_bManualReset(bManualReset) {}
 CEvent::~CEvent() = default;
 
+// The store of the signal and the count of sleepers are ordered against each
+// other (both sequentially consistent), and the kernel checks the word before it
+// lets a counted sleeper sleep: either Set sees the sleeper and wakes it, or the
+// sleeper's wait finds the word set and returns at once.
 void CEvent::Set() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bSignalled = true;
-    }
-    if (m_bManualReset)
-        m_cond.notify_all();
-    else
-        m_cond.notify_one();
+    m_state.store(1);
+    if (m_nSleepers.load() != 0) FutexWake(&m_state, m_bManualReset ? INT_MAX : 1);
 }
 
-void CEvent::Reset() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bSignalled = false;
+void CEvent::Reset() { m_state.store(0); }
+
+bool CEvent::TakeSignal() {
+    if (m_bManualReset) return m_state.load() == 1;
+    int expected = 1;
+    return m_state.compare_exchange_strong(expected, 0);
 }
 
 bool CEvent::Wait(DWORD dwMilliseconds) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    auto signalled = [this] { return m_bSignalled; };
-    if (dwMilliseconds == INFINITE)
-        m_cond.wait(lock, signalled);
-    else if (!m_cond.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), signalled))
-        return false;
-    if (!m_bManualReset) m_bSignalled = false;
-    return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+    for (;;) {
+        if (TakeSignal()) return true;
+        timespec remaining{};
+        if (dwMilliseconds != INFINITE) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+            if (ns <= 0) return false;
+            remaining.tv_sec = static_cast<time_t>(ns / 1000000000);
+            remaining.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        m_nSleepers.fetch_add(1);
+        FutexWait(&m_state, 0, dwMilliseconds == INFINITE ? nullptr : &remaining);
+        m_nSleepers.fetch_sub(1);
+    }
 }
 
 bool CEvent::IsValid() const { return true; }

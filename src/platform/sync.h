@@ -8,11 +8,6 @@
 #include <atomic>
 #include <thread>
 #endif
-#ifndef _WIN32
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#endif
 
 // A re-entrant lock: the owning thread may take it again; each Lock needs an Unlock.
 // Builds with assertions (no NDEBUG) track the owning thread: an Unlock by a thread
@@ -42,15 +37,15 @@ private:
 #endif
     CRITICAL_SECTION m_cs;
 #else
-    // Natively the lock is taken free with one compare-exchange and let go with one
-    // exchange; a thread that finds it taken sleeps on the condition variable.
+    // Natively (Linux) the lock is one word: taken free with one compare-exchange,
+    // let go with one exchange. A thread that finds it taken marks it waited for
+    // and sleeps on the word (a futex); a release that finds the mark wakes one
+    // sleeper, which takes the lock or sleeps again.
     void WaitUntilFree();
-    void WakeWaiters();
+    void WakeOneWaiter();
     std::atomic<int> m_state{0};  // 0 free, 1 taken, 2 taken and a thread may be waiting
     std::atomic<std::thread::id> m_owner{};
     unsigned m_nDepth = 0;  // written by the owner only
-    std::mutex m_waitMutex;
-    std::condition_variable m_waitCond;
 #endif
 };
 
@@ -89,9 +84,14 @@ private:
 #ifdef _WIN32
     HANDLE m_hEvent;
 #else
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_bSignalled = false;
+    // Consumes the signal of an auto-reset event (leaves a manual one set): true
+    // when there was one.
+    bool TakeSignal();
+    // Natively the event is a word the waiters sleep on (a futex): Set stores 1
+    // and wakes a sleeper (all of them for a manual-reset event) only when one is
+    // counted; an auto-reset wait ends by taking the 1 back with a compare-exchange.
+    std::atomic<int> m_state{0};     // 1 signalled, 0 not
+    std::atomic<int> m_nSleepers{0}; // threads in or about to enter the kernel's wait
     bool m_bManualReset;
 #endif
 };

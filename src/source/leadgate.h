@@ -3,11 +3,18 @@
 // it delivers) and waits while that is more than the lead ahead of the slowest
 // other participant that has not left. The participant furthest behind never
 // waits, so the participants cannot hold each other up for ever; a waiter resumes
-// once the others have come within half the lead, so that a thread that is ahead
-// runs a stretch of samples at a time instead of one sample per wake-up.
-// Every method takes the gate's one lock; WaitTurn lets go of it while it waits.
+// once the slowest participant has come within half the lead of it, so that a
+// thread that is ahead runs a stretch of samples at a time instead of one sample
+// per wake-up.
+//
+// A sample that may pass costs no lock: the positions are atomics, each thread
+// stores its own and reads the others'. A waiter records the position at which it
+// is due (its sample's start less half the lead) under the gate's lock and
+// publishes the earliest such position; a thread that moves the slowest position
+// to or past it takes the lock and wakes the waiters that are due, and only them.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,19 +30,23 @@ inline constexpr REFERENCE_TIME SOURCE_MAX_LEAD = 1000000;
 class CLeadGate {
 public:
     explicit CLeadGate(REFERENCE_TIME tLead = SOURCE_MAX_LEAD);
+    ~CLeadGate();
     CLeadGate(const CLeadGate&) = delete;
     CLeadGate& operator=(const CLeadGate&) = delete;
 
     REFERENCE_TIME Lead() const { return m_tLead; }
 
     // A new participant, not started: until its first WaitTurn it holds back every
-    // other participant (its position is not known yet). Returns its id.
+    // other participant (its position is not known yet). Returns its id. Called
+    // before the participants stream: not while another method runs.
     int Join();
-    // Back to not started, and a Cancel forgotten: before a new run.
+    // Back to not started, and a Cancel forgotten: before a new run, while the
+    // participant's own thread is not in WaitTurn.
     void Reset(int id);
     // The participant's next sample starts at tNext. Returns true once tNext is at
     // most the lead ahead of every other participant that has not left (at once
-    // when it is), false when the participant was cancelled.
+    // when it is), false when the participant was cancelled. Each participant's
+    // WaitTurn runs on one thread at a time.
     bool WaitTurn(int id, REFERENCE_TIME tNext);
     // The participant delivers nothing more in this run: it holds nobody back.
     void Leave(int id);
@@ -45,28 +56,38 @@ public:
 
     // The largest amount by which a sample passed the gate ahead of the slowest
     // other participant (0 when none was ahead), since the gate was made.
-    REFERENCE_TIME LargestLead() const;
+    REFERENCE_TIME LargestLead() const { return m_tLargestLead.load(); }
 
 private:
-    enum class State { NotStarted, Streaming, Left };
-    struct Participant {
-        State state = State::NotStarted;
-        REFERENCE_TIME tPosition = 0;   // the start of its next sample, while streaming
-        REFERENCE_TIME tWaitFor = 0;    // the start it waits to deliver, while bWaiting
-        bool bWaiting = false;
-        bool bCancelled = false;
-        std::unique_ptr<CEvent> pWake;  // auto-reset; set to end a wait
-    };
+    struct Participant;
 
-    // Whether any other participant has not started, and the smallest position of
-    // the others that stream (the largest value when none does). Lock held.
-    bool OthersNotStarted(size_t self) const;
+    // The smallest position of the participants other than self: kNotStarted when
+    // one has not started, kLeft when all have left (or there is none).
     REFERENCE_TIME SlowestOther(size_t self) const;
-    // Wakes each waiter that the others have come within half the lead of. Lock held.
-    void WakeWaiters();
+    // Whether a sample at tNext may pass with the others' slowest at tSlowest.
+    bool MayPass(REFERENCE_TIME tNext, REFERENCE_TIME tSlowest) const;
+    // Records tNext - tSlowest when it is a new largest lead.
+    void NoteLead(REFERENCE_TIME tNext, REFERENCE_TIME tSlowest);
+    // The participant waits for its turn at tNext (its position is stored).
+    bool WaitForTurn(size_t id, REFERENCE_TIME tNext);
+    // Marks the participant waiting, due once the slowest position reaches tDue,
+    // or not waiting. Take the lock.
+    void MarkWaiting(Participant* pSelf, REFERENCE_TIME tDue);
+    void MarkNotWaiting(Participant* pSelf);
+    // Wakes the waiters that are due with the slowest of all positions at
+    // tSlowest; takes the lock only when the published earliest due position says
+    // some may be.
+    void WakeDue(REFERENCE_TIME tSlowest);
+    // Publishes the earliest due position of the waiters. Lock held.
+    void PublishEarliestDue();
 
     const REFERENCE_TIME m_tLead;
-    mutable CCritSec m_csGate;  // guards everything below
-    std::vector<Participant> m_Participants;
-    REFERENCE_TIME m_tLargestLead = 0;
+    // Filled by Join only; each participant's position and cancel flag are atomics,
+    // its waiting mark and due position are written under m_csWaiters.
+    std::vector<std::unique_ptr<Participant>> m_Participants;
+    CCritSec m_csWaiters;
+    // The smallest due position of the waiting participants (the largest value
+    // when none waits): written under m_csWaiters, read without it.
+    std::atomic<REFERENCE_TIME> m_tEarliestDue;
+    std::atomic<REFERENCE_TIME> m_tLargestLead{0};
 };

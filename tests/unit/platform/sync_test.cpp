@@ -1,6 +1,9 @@
 // The re-entrant lock and the auto-reset event, with a second thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/sync.h"
 #include "platform/thread.h"
 
@@ -63,15 +66,16 @@ TEST(CritSec, TryLockTakesAFreeOrOwnLockOnly) {
     EXPECT_EQ(s.value, 12);
 }
 
-// Threads that keep taking the lock (once re-entered) against each other: a plain
-// counter loses no update (under ThreadSanitizer an ordering fault shows as a
-// race), and every thread that had to wait is woken (a lost wake-up hangs here).
+// Threads that keep taking the lock (once re-entered) against each other, now and
+// then holding it across a yield so that the others sleep on it: a plain counter
+// loses no update (under ThreadSanitizer an ordering fault shows as a race), and
+// every thread that had to wait is woken (a lost wake-up hangs here).
 TEST(CritSec, ContendingThreadsLoseNoUpdateAndNoWakeUp) {
     struct Contended {
         CCritSec lock;
         long count = 0;
     } c;
-    const int kThreads = 4, kRounds = 20000;
+    const int kThreads = 8, kRounds = 20000;
     CThread threads[kThreads];
     for (CThread& t : threads)
         ASSERT_TRUE(t.Start(
@@ -81,11 +85,48 @@ TEST(CritSec, ContendingThreadsLoseNoUpdateAndNoWakeUp) {
                     CAutoLock outer(&c->lock);
                     CAutoLock inner(&c->lock);
                     c->count = c->count + 1;
+                    if (i % 256 == 0) std::this_thread::yield();
                 }
             },
             &c));
     for (CThread& t : threads) t.Join();
     EXPECT_EQ(c.count, static_cast<long>(kThreads) * kRounds);
+}
+
+// Threads that wait on one event at once: each Set of an auto-reset event releases
+// one of them (a lost wake-up leaves a thread waiting until its time-out), a Set
+// of a manual-reset event releases them all.
+TEST(Event, ReleasesWaitingThreadsOnePerSetOrAllAtOnce) {
+    for (const bool bManualReset : {false, true}) {
+        struct Waiters {
+            explicit Waiters(bool bManual) : event(bManual) {}
+            CEvent event;
+            std::atomic<int> nReleased{0};
+            std::atomic<int> nTimedOut{0};
+        } w(bManualReset);
+        const int kThreads = 3;
+        CThread threads[kThreads];
+        for (CThread& t : threads)
+            ASSERT_TRUE(t.Start(
+                [](void* p) {
+                    Waiters* w = static_cast<Waiters*>(p);
+                    (w->event.Wait(20000) ? w->nReleased : w->nTimedOut).fetch_add(1);
+                },
+                &w));
+        SleepMilliseconds(30);  // let them wait
+        w.event.Set();
+        for (int i = 0; i < 500 && w.nReleased.load() == 0; ++i) SleepMilliseconds(10);
+        SleepMilliseconds(50);
+        EXPECT_EQ(w.nReleased.load(), bManualReset ? kThreads : 1) << "manual reset: " << bManualReset;
+        for (int i = 1; i < kThreads; ++i) {
+            w.event.Set();
+            if (!bManualReset)
+                for (int n = 0; n < 500 && w.nReleased.load() <= i; ++n) SleepMilliseconds(10);
+        }
+        for (CThread& t : threads) t.Join();
+        EXPECT_EQ(w.nReleased.load(), kThreads);
+        EXPECT_EQ(w.nTimedOut.load(), 0);
+    }
 }
 
 TEST(Event, AutoResetReleasesOneWaitAndTimesOut) {
