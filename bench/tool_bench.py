@@ -6,9 +6,10 @@
 
 Makes the inputs once with ffmpeg (kept in --media): a 1280x720 MPEG-4 Part 2 + MP2
 AVI of 10 minutes and of 1 minute, and beside each an MPEG-4 elementary stream
-(.m4v) and an .mp3 of the same length; and 16 MP3 files of 30 seconds. For each
-case (the AVI alone; the AVI, the .m4v and the .mp3 as three inputs; each at 1 and
-at 10 minutes; the 16 MP3 files as 16 inputs) it runs, in turn and pinned to the
+(.m4v), an .mp3 and a 1280x720 H.264 + AAC MP4 of the same length; and 16 MP3
+files of 30 seconds. For each case (the AVI alone; the AVI, the .m4v and the .mp3
+as three inputs; the H.264 MP4 alone; each at 1 and at 10 minutes; the 16 MP3
+files as 16 inputs) it runs, in turn and pinned to the
 same CPUs with taskset, the tool (queued), the tool with --pass-through, the tool
 recording in fragments of 2 s (--fragment 2: each fragment written at once, the
 index rewritten at the end), the tool with --faststart (the media data moved behind
@@ -66,6 +67,20 @@ def make_media(media, minutes):
         subprocess.run(["ffmpeg", "-y", "-v", "error"] + args + [part], check=True)
         os.rename(part, path)
     return avi, m4v, mp3
+
+
+def make_h264(media, minutes):
+    """A 1280x720 H.264 (libx264, B-frames) + AAC MP4 of `minutes` minutes; its path."""
+    os.makedirs(media, exist_ok=True)
+    path = os.path.join(media, "h264_%d.mp4" % minutes)
+    if not os.path.exists(path):
+        print("making %s ..." % path, flush=True)
+        part = os.path.join(media, "partial-" + os.path.basename(path))
+        subprocess.run(["ffmpeg", "-y", "-v", "error"] + VIDEO + AUDIO +
+                       ["-t", str(60 * minutes), "-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "50",
+                        "-c:a", "aac", "-b:a", "128k", part], check=True)
+        os.rename(part, path)
+    return path
 
 
 def make_short_mp3s(media, name, count, seconds):
@@ -222,6 +237,7 @@ def main():
             inputs = make_media(args.media, minutes)
             rss[(minutes, 1)] = run_case("AVI, %d min" % minutes, [inputs[0]], args, out_dir, startup)
             rss[(minutes, 3)] = run_case("AVI + m4v + mp3, %d min" % minutes, list(inputs), args, out_dir, startup)
+            run_case("H.264 + AAC MP4, %d min" % minutes, [make_h264(args.media, minutes)], args, out_dir, startup)
         run_case("16 MP3 files of 30 s", mp3s, args, out_dir, startup)
     if 1 in lengths and 10 in lengths:
         print("\ntool peak RSS, 10 min / 1 min: AVI %.2fx, three inputs %.2fx" % (
