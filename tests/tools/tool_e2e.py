@@ -242,12 +242,14 @@ TIME_TOLERANCE = 0.002
 # Stored references for the sample the repository ships (samples/sample.avi), in
 # queued mode: what --inspect prints (reference/sample.inspect.txt, checked
 # against ffprobe's packets of the sample when it was stored: each payload the
-# sample's packet, each packet 18 bytes longer, T the start in the track's rate)
-# and the SHA-256 of what --json prints. Not recomputed by the code under test.
+# sample's packet, each packet 18 bytes longer, T the start in the track's rate;
+# the audio's times later made sample-exact, each stop the nearest 100 ns of a
+# whole sample count, which moved some stops by 100 ns and nothing else) and the
+# SHA-256 of what --json prints. Not recomputed by the code under test.
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "..", "samples", "sample.avi")
 SAMPLE_INSPECT = os.path.join(HERE, "reference", "sample.inspect.txt")
-SAMPLE_JSON_SHA256 = "340425fcd03ae8eac653f898da6f0698fe8c3f9311be63961385e173ce5fc1cd"
+SAMPLE_JSON_SHA256 = "298cae7f4461f66b493c82af60a4149b2c940d146027bb7e2946646b1c4ea36a"
 
 
 class CaseFailed(Exception):
