@@ -137,7 +137,8 @@ TEST_F(Mp4Writer, RenamedWhenCompleteWithStreamsOfTheTable) {
     avformat_close_input(&pContext);
 }
 
-// Every MPEG audio layer the configuration can name is written as MPEG-1/2 audio.
+// Every MPEG audio layer the configuration can name is written as MPEG-1/2 audio,
+// without decoder configuration (the multiplexer's 3 bytes are its own).
 TEST_F(Mp4Writer, EachMpegAudioLayer) {
     // 11101 0100 0010 1 LL 00000: 44.1 kHz, stereo, MPEG-1, layer code LL.
     const std::vector<std::vector<BYTE>> configs = {{0xEA, 0x17, 0x00}, {0xEA, 0x16, 0x00}, {0xEA, 0x15, 0x00}};
@@ -166,6 +167,7 @@ TEST_F(Mp4Writer, EachMpegAudioLayer) {
         ASSERT_EQ(pContext->nb_streams, 1u);
         EXPECT_EQ(pContext->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
         EXPECT_EQ(pContext->streams[0]->codecpar->ch_layout.nb_channels, 2);
+        EXPECT_EQ(pContext->streams[0]->codecpar->extradata_size, 0);
         avformat_close_input(&pContext);
         std::remove(output.c_str());
     }
