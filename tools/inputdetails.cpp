@@ -16,7 +16,14 @@ StreamDetails DetailsOf(const AVStream* pStream) {
     details.realFrameRate = pStream->r_frame_rate;
     details.sampleAspect =
         pStream->sample_aspect_ratio.num ? pStream->sample_aspect_ratio : pStream->codecpar->sample_aspect_ratio;
-    details.bitRate = pStream->codecpar->bit_rate;
+    const AVCodecParameters* par = pStream->codecpar;
+    details.bitRate = par->bit_rate;
+    details.fieldOrder = par->field_order;
+    details.disposition = pStream->disposition;
+    const bool bMpegAudio = par->codec_id == AV_CODEC_ID_MP1 || par->codec_id == AV_CODEC_ID_MP2 ||
+                            par->codec_id == AV_CODEC_ID_MP3;
+    if (bMpegAudio && par->extradata_size > 0)
+        details.mpegAudioConfig.assign(par->extradata, par->extradata + par->extradata_size);
     for (int n = 0; n < pStream->nb_side_data; ++n) {
         const AVPacketSideData& side = pStream->side_data[n];
         details.sideData.push_back({side.type, std::vector<uint8_t>(side.data, side.data + side.size)});

@@ -56,6 +56,7 @@ int CIndexShadow::Begin(const AVFormatContext* pModel) {
         pStream->time_base = pFrom->time_base;
         pStream->avg_frame_rate = pFrom->avg_frame_rate;
         pStream->sample_aspect_ratio = pFrom->sample_aspect_ratio;
+        pStream->disposition = pFrom->disposition;
         for (int k = 0; k < pFrom->nb_side_data; ++k) {
             const AVPacketSideData& side = pFrom->side_data[k];
             uint8_t* pBytes = av_stream_new_side_data(pStream, side.type, side.size);

@@ -22,7 +22,7 @@ public:
     CIndexShadow& operator=(const CIndexShadow&) = delete;
 
     // Streams like those of pModel (codec parameters, time bases, frame rates,
-    // aspect ratios, side data, tags, its file tags and compliance), which has
+    // aspect ratios, dispositions, side data, tags, its file tags and compliance), which has
     // not written its header yet, then the
     // shadow's plain header. Returns 0 or a negative libav result.
     int Begin(const AVFormatContext* pModel);

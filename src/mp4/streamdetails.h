@@ -1,6 +1,7 @@
 // StreamDetails: what a copy of an input stream keeps of it beyond what the
 // multiplexer's track table carries, as ffmpeg gives it to its output stream:
-// the time base and frame rates (video timescale, frame rate), the nominal bit
+// the time base and frame rates (video timescale, frame rate), the field order
+// (fiel), the disposition (which track is enabled), the nominal bit
 // rate and the stream's side data (CPB properties for esds maxBitrate and
 // bufferSizeDB, a display matrix, ...), the sample aspect ratio (pasp). The tool
 // fills them from libavformat; sinks without them (the DirectShow MP4 File
@@ -23,11 +24,17 @@ struct StreamDetails {
     AVRational realFrameRate{0, 1};  // video (r_frame_rate); 0/1 when unknown
     AVRational sampleAspect{0, 1};   // video; 0/1 when unknown
     int64_t bitRate = 0;             // bits per second; 0 when unknown
+    AVFieldOrder fieldOrder = AV_FIELD_UNKNOWN;  // video (fiel)
+    int disposition = 0;             // AV_DISPOSITION_* (default: the enabled track)
     std::vector<StreamSideData> sideData;
+    // The input's own decoder configuration, for MPEG audio, whose track
+    // configuration is the multiplexer's (empty: none, as MP4 defines none).
+    std::vector<uint8_t> mpegAudioConfig;
 };
 
 // Gives pStream (made by SetTrackCodec) what details knows: a video stream the
-// time base (from which libavformat's mp4 muxer takes its timescale) and frame
-// rates, every stream the bit rate, side data and (video) sample aspect ratio.
+// time base (from which libavformat's mp4 muxer takes its timescale), frame
+// rates, sample aspect ratio and field order; every stream the bit rate, side
+// data and disposition; MPEG audio the input's decoder configuration.
 // Unknown fields leave the stream as it was. Throws MediaError when out of memory.
 void ApplyStreamDetails(const StreamDetails& details, AVStream* pStream);
