@@ -11,6 +11,7 @@
 #include "mp4/mp4writer.h"
 #include "platform/allocator.h"
 #include "source/streamselect.h"
+#include "tools/inputdetails.h"
 #include "tools/inspectprinter.h"
 #include "tools/mediatags.h"
 #include "tools/muxmodule.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-// The MP4 writer for the streams, with their tags, writing output (a checked path,
+// The MP4 writer for the streams, with their tags, details and the inputs'
+// chapters, writing output (a checked path,
 // see OutputPathToWrite); its temporary file is removed when the tool is
 // interrupted, and a stop of the graph before the end of the stream (a failure,
 // the run's end) removes it as well: an interrupted run leaves nothing. The
@@ -38,6 +40,8 @@ std::unique_ptr<CPacketSink> MakeWriter(const std::string& output, const std::ve
     RemoveFileOnInterrupt(TemporaryPathFor(output));
     auto pWriter = std::make_unique<CMp4Writer>(output);
     pWriter->SetTags(fileTags, streamTags);
+    pWriter->SetStreamDetails(ReadStreamDetails(inputs));
+    pWriter->SetChapters(ReadChapters(inputs));
     pWriter->SetOrderByDecodeTime(options.bPassThrough);
     pWriter->SetFragmentDuration(options.tFragment);
     pWriter->SetFastStart(options.bFastStart);

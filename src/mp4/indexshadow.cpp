@@ -55,6 +55,14 @@ int CIndexShadow::Begin(const AVFormatContext* pModel) {
         pStream->codecpar->codec_tag = 0;
         pStream->time_base = pFrom->time_base;
         pStream->avg_frame_rate = pFrom->avg_frame_rate;
+        pStream->sample_aspect_ratio = pFrom->sample_aspect_ratio;
+        pStream->disposition = pFrom->disposition;
+        for (int k = 0; k < pFrom->nb_side_data; ++k) {
+            const AVPacketSideData& side = pFrom->side_data[k];
+            uint8_t* pBytes = av_stream_new_side_data(pStream, side.type, side.size);
+            if (!pBytes) return AVERROR(ENOMEM);
+            std::memcpy(pBytes, side.data, side.size);
+        }
         if (av_dict_copy(&pStream->metadata, pFrom->metadata, 0) < 0) return AVERROR(ENOMEM);
     }
     m_bKeeping = true;  // the header: ftyp, then the media data's box header

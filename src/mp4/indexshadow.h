@@ -21,8 +21,9 @@ public:
     CIndexShadow(const CIndexShadow&) = delete;
     CIndexShadow& operator=(const CIndexShadow&) = delete;
 
-    // Streams like those of pModel (codec parameters, time bases, tags, its
-    // file tags and compliance), which has not written its header yet, then the
+    // Streams like those of pModel (codec parameters, time bases, frame rates,
+    // aspect ratios, dispositions, side data, tags, its file tags and compliance), which has
+    // not written its header yet, then the
     // shadow's plain header. Returns 0 or a negative libav result.
     int Begin(const AVFormatContext* pModel);
     // The packet as it goes to the model's stream of the same index, whose time

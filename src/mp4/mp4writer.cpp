@@ -89,6 +89,7 @@ void CMp4Writer::Begin(const std::vector<BYTE>&, const std::vector<MuxTrack>& tr
     if (tracks.empty()) throw MediaError("the multiplexer sent a track table without tracks");
     for (const MuxTrack& track : tracks) AddTrack(track);
     if (!SetTagsInto(m_FileTags, &m_pContext->metadata)) throw MediaError("out of memory");
+    if (m_tFragment <= 0 && !AddChapters(m_Chapters, m_pContext.get())) throw MediaError("out of memory");
     // What MP4 holds only unofficially (MPEG audio at 8, 11.025 and 12 kHz) is written.
     m_pContext->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     if (m_tFragment < 0) throw MediaError("a fragment duration of " + std::to_string(m_tFragment) + " is negative");
@@ -133,6 +134,7 @@ void CMp4Writer::AddTrack(const MuxTrack& track) {
     AVStream* pStream = avformat_new_stream(m_pContext.get(), nullptr);
     if (!pStream) throw MediaError("out of memory");
     SetTrackCodec(track, m_Format, pStream);
+    if (m_Tracks.size() < m_Details.size()) ApplyStreamDetails(m_Details[m_Tracks.size()], pStream);
     if (m_Tracks.size() < m_TrackTags.size() && !SetTagsInto(m_TrackTags[m_Tracks.size()], &pStream->metadata))
         throw MediaError("out of memory");
     m_Tracks.push_back({track.streamId, pStream, 0, false});

@@ -5,7 +5,8 @@
 // configuration as decoder configuration. Decode times come from the sample start times, presentation times from
 // the samples' presentation times where given (composition offsets); times before
 // 0 (B-frame delay, encoder delay of audio) become edit lists as libavformat
-// writes them. Tags are copied as libavformat's mp4 muxer keeps them, and media
+// writes them. Tags are copied as libavformat's mp4 muxer keeps them, so are the
+// input streams' details and the chapters where the caller gives them, and media
 // that MP4 allows only unofficially (MPEG-2.5 audio at 8 to 12 kHz) are written.
 // The bytes reach the file on a writer thread (CBackgroundOutput), beside the
 // streaming thread that muxes. The file is written under a temporary name in the
@@ -33,10 +34,12 @@
 #include "libav/holders.h"
 #include "libav/libav.h"
 #include "mp4/backgroundoutput.h"
+#include "mp4/chapter.h"
 #include "mp4/indexshadow.h"
 #include "mp4/metadatatags.h"
 #include "mp4/outputformat.h"
 #include "mp4/packetsink.h"
+#include "mp4/streamdetails.h"
 
 class CMp4Writer : public CPacketSink {
 public:
@@ -50,6 +53,14 @@ public:
     // Tags for the file and, in track table order, for each track (fewer lists
     // than tracks leave the rest untagged). Before Begin.
     void SetTags(const MetadataTags& fileTags, const std::vector<MetadataTags>& trackTags);
+    // What each track's input stream tells beyond the track table, in track table
+    // order (see streamdetails.h; fewer than tracks leave the rest as the table
+    // gives them). Before Begin.
+    void SetStreamDetails(const std::vector<StreamDetails>& details) { m_Details = details; }
+    // The file's chapters (written in plain and fast-start mode; a fragmented
+    // recording has none: its index is made before the chapters could be
+    // written). Before Begin.
+    void SetChapters(const std::vector<Chapter>& chapters) { m_Chapters = chapters; }
     // On for packets that may come in another order than their decode times across
     // streams (the multiplexer's pass-through mode sends them as the inputs deliver
     // them): the writer orders them itself through libavformat's interleaving queue
@@ -123,6 +134,8 @@ private:
     std::vector<OutputTrack> m_Tracks;
     MetadataTags m_FileTags;
     std::vector<MetadataTags> m_TrackTags;
+    std::vector<StreamDetails> m_Details;
+    std::vector<Chapter> m_Chapters;
     bool m_bHeaderWritten = false;
     bool m_bCommitted = false;
     bool m_bOrderByDecodeTime = false;

@@ -121,6 +121,9 @@ void SetTrackCodec(const MuxTrack& track, OutputFormat format, AVStream* pStream
         if (!DecodeMpegAudioConfig(track.config, &config))
             throw MediaError(name + ": its MPEG audio configuration names no layer");
         SetAudio(track, MpegAudioCodec(config.layer), config.channels, pStream);
+        // MPEG-1/2 audio has no decoder configuration in MP4 (the frame headers
+        // carry it): the multiplexer's own bytes stay out of the esds.
+        return;
     }
     }
     if (!SetExtradata(pStream->codecpar, track.config)) throw MediaError("out of memory");

@@ -9,7 +9,8 @@
 #include "stream/tracktablereader.h"
 
 // Sets pStream's codec parameters, extradata and time base for the track (video:
-// one frame's time, 1000 / rate seconds; audio: one sample's). Throws MediaError
+// one frame's time, 1000 / rate seconds; audio: one sample's). The extradata is
+// the track's configuration, except for MPEG audio, which has none in MP4. Throws MediaError
 // with a one-line reason for a rate of 0, a stream type no MP4 holds, a kind the
 // output format does not hold (naming the extension that does), an MPEG audio
 // configuration that names no layer, AMR wide band at a rate other than 16000 Hz,

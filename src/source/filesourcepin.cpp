@@ -33,7 +33,7 @@ CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVSt
       CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
       m_pStream(pStream),
       m_mt(mt),
-      m_Timer(pStream->time_base, fileStart),
+      m_Timer(pStream->time_base, fileStart, pStream->codecpar),
       m_pConverter(MakePacketConverter(pStream->codecpar)),
       m_pRetimer(VopRetimerFor(pSource->File().Context(), pStream)) {
     SetDuration(StreamDuration(pStream, pSource->File().Context()));
@@ -108,12 +108,13 @@ int CFileSourcePin::HoldPacket(AVPacket* pPacket) {
     HeldPacket held{NewPacket(), SampleTimes()};
     if (!held.pPacket) return AVERROR(ENOMEM);
     av_packet_move_ref(held.pPacket.get(), pPacket);
+    const int cbRead = held.pPacket->size;  // an audio frame's samples follow from it
     if (m_pConverter) {
         const int result = m_pConverter->Convert(held.pPacket.get());
         if (result < 0) return result;
     }
     if (m_pRetimer && !m_pRetimer->Unpack(held.pPacket.get())) return AVERROR(ENOMEM);
-    held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration);
+    held.times = m_Timer.Map(held.pPacket->pts, held.pPacket->dts, held.pPacket->duration, cbRead);
     if (m_pRetimer) m_pRetimer->Time(*held.pPacket, &held.times);
     m_Held.push_back(std::move(held));
     m_tLargestHeldSpan = std::max(m_tLargestHeldSpan, HeldSpan());

@@ -26,6 +26,9 @@ std::vector<SelectedInput> SelectStreams(const std::vector<std::string>& paths, 
     for (const std::string& path : paths) {
         SelectedInput input{std::make_unique<CMediaFile>(path), {}};
         for (int i = 0; i < input.pFile->StreamCount(); ++i) {
+            // A stream the demuxer itself discards is none: an MP4's chapter
+            // track, which it reads as the file's chapters.
+            if (input.pFile->Stream(i)->discard == AVDISCARD_ALL) continue;
             const AVCodecID codec = input.pFile->Stream(i)->codecpar->codec_id;
             if (KindOfCodec(codec) != StreamKind::Other)
                 input.streams.push_back(i);

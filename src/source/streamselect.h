@@ -27,7 +27,8 @@ struct SelectedInput {
 
 // Opens every input once and lists its usable streams, inputs in the order given
 // (an input without a usable stream is closed and left out). Writes one line to warnings for each stream left out,
-// naming the file, the stream index and its codec. Throws MediaError when an input
+// naming the file, the stream index and its codec; streams the demuxer discards
+// itself (an MP4's chapter track) are passed over without a word. Throws MediaError when an input
 // cannot be read, when no stream at all is usable (the one error line then names
 // the streams found instead of warning about each), or when there are more than
 // MUX_MAX_INPUT_PINS (the multiplexer's inputs) usable streams in all.

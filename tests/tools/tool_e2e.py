@@ -131,6 +131,10 @@ MEDIA = {
     # 20 s with a video sync sample every second, fed slowly (fragments_survive_a_kill).
     "keyframes_20s.ts": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=25", "-f", "lavfi",
                          "-i", "sine=sample_rate=44100", "-t", "20", "-c:v", "mpeg4", "-g", "25", "-c:a", "mp2"],
+    # Variable bit rate MP3 in Matroska (millisecond times, the frames 26.12 ms
+    # long), and video at 30000/1001 frames per second in Matroska.
+    "vbr_mp3.mkv": ["-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "2", "-c:a", "libmp3lame", "-q:a", "4"],
+    "ntsc.mkv": ["-f", "lavfi", "-i", "testsrc=size=176x144:rate=30000/1001", "-t", "1", "-c:v", "mpeg4"],
     "large_frames.avi": ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "2560x1440", "-r", "25", "-i", "/dev/urandom",
                          "-frames:v", "2", "-c:v", "mpeg4", "-q:v", "1", "-vtag", "XVID"],
 }
@@ -163,6 +167,10 @@ PACKED = {
     "divx_no_bframes.avi": ("xvid.avi", 5, False),  # resolution 25
 }
 DIVX_USER_DATA = b"DivX503b1393p"
+# Two chapters in ffmpeg's metadata format, for the chapter media of COPIES.
+CHAPTERS_METADATA = "chapters.ffmeta"
+CHAPTERS_TEXT = (";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=400\ntitle=First\n"
+                 "[CHAPTER]\nTIMEBASE=1/1000\nSTART=400\nEND=1000\ntitle=Second\n")
 # Copies of other media (see make_media): name -> (ffmpeg arguments before the
 # output, with the media folder for {media}). Audio 1.5 s after the video in one
 # file (the offset between a file's streams stays), and gapless MP3 in MP4 (the
@@ -174,6 +182,14 @@ COPIES = {
     "late_audio.mkv": ["-i", "{media}/bframes.mkv", "-itsoffset", "1.5", "-i", "{media}/bframes.mkv",
                        "-map", "0:v", "-map", "1:a", "-c", "copy"],
     "mp3_in.mp4": ["-i", "{media}/tone.mp3", "-c", "copy"],
+    # Chapters (CHAPTERS_METADATA) in each container that holds them: ID3v2
+    # chapters of an MP3, Matroska's, MP4's.
+    "chapters.mp3": ["-i", "{media}/tone.mp3", "-i", "{media}/" + CHAPTERS_METADATA, "-map", "0",
+                     "-map_chapters", "1", "-c", "copy"],
+    "chapters.mkv": ["-i", "{media}/bframes.mkv", "-i", "{media}/" + CHAPTERS_METADATA, "-map", "0",
+                     "-map_chapters", "1", "-c", "copy"],
+    "chapters.mp4": ["-i", "{media}/h264.mp4", "-i", "{media}/" + CHAPTERS_METADATA, "-map", "0",
+                     "-map_chapters", "1", "-c", "copy"],
     # 48 s of that noise, and the same with 48 s of MP2 audio 45 s later or 45 s
     # earlier (then the video goes on 45 s after the audio has ended).
     "noise_48s.mkv": ["-stream_loop", "47", "-i", "{media}/noise_1s.mkv", "-c", "copy"],
@@ -252,6 +268,15 @@ REFERENCE_CASES = [
     (["mpeg25_8k.mp3"], ["--faststart"], True, "mp4"),
     (["h264_adts.ts", "qcif.h263", "nb.amr"], ["--fragment", "0.3"], False, "3gp"),
     (["h264.mkv"], ["--faststart"], False, "mp4"),
+    # Chapters (kept from the first input that has them), MP3 frames on a
+    # millisecond clock, 30000/1001 frames per second from Matroska and MP4.
+    (["chapters.mp3"], [], False, "mp4"),
+    (["chapters.mkv"], [], False, "mp4"),
+    (["chapters.mp4"], [], False, "mp4"),
+    (["tone.mp3", "chapters.mkv", "chapters.mp3"], ["--faststart"], False, "mp4"),
+    (["vbr_mp3.mkv"], [], False, "mp4"),
+    (["ntsc.mkv"], [], False, "mp4"),
+    (["mpeg4.mp4"], [], False, "mp4"),
 ]
 # MPEG-4 video with B-frames in AVI (decode times only), unpacked and packed, and
 # the tool's options: the MP4 must hold ffmpeg's copy through mpeg4_unpack_bframes
@@ -275,12 +300,14 @@ TIME_TOLERANCE = 0.002
 # Stored references for the sample the repository ships (samples/sample.avi), in
 # queued mode: what --inspect prints (reference/sample.inspect.txt, checked
 # against ffprobe's packets of the sample when it was stored: each payload the
-# sample's packet, each packet 18 bytes longer, T the start in the track's rate)
-# and the SHA-256 of what --json prints. Not recomputed by the code under test.
+# sample's packet, each packet 18 bytes longer, T the start in the track's rate;
+# the audio's times later made sample-exact, each stop the nearest 100 ns of a
+# whole sample count, which moved some stops by 100 ns and nothing else) and the
+# SHA-256 of what --json prints. Not recomputed by the code under test.
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "..", "samples", "sample.avi")
 SAMPLE_INSPECT = os.path.join(HERE, "reference", "sample.inspect.txt")
-SAMPLE_JSON_SHA256 = "340425fcd03ae8eac653f898da6f0698fe8c3f9311be63961385e173ce5fc1cd"
+SAMPLE_JSON_SHA256 = "298cae7f4461f66b493c82af60a4149b2c940d146027bb7e2946646b1c4ea36a"
 
 
 class CaseFailed(Exception):
@@ -397,8 +424,9 @@ def check_output(out, expected):
     check(r.returncode == 0 and r.stdout == "" and r.stderr == "", "decoding printed: " + r.stderr)
 
 
-def make_reference(media, inputs, strict, out):
-    """ffmpeg's copy of the inputs' streams that the tool takes."""
+def make_reference(media, inputs, strict, out, options=()):
+    """ffmpeg's copy of the inputs' streams that the tool takes (with its index
+    first where the tool's options ask for fast start)."""
     args = ["ffmpeg", "-y", "-v", "error"]
     for name in inputs:
         args += ["-i", os.path.join(media, name)]
@@ -406,7 +434,8 @@ def make_reference(media, inputs, strict, out):
         for s in probe_streams(os.path.join(media, name)):
             if s["codec_name"] in TAKEN_CODECS:
                 args += ["-map", "%d:%d" % (n, s["index"])]
-    args += ["-c", "copy"] + (["-strict", "-1"] if strict else []) + [out]
+    args += ["-c", "copy"] + (["-strict", "-1"] if strict else [])
+    args += (["-movflags", "+faststart"] if "--faststart" in options else []) + [out]
     r = run(args)
     check(r.returncode == 0, "ffmpeg could not copy %s: %s" % (inputs, r.stderr))
 
@@ -475,17 +504,124 @@ def bframe_differences(out, ref, frame_rates, extra, work):
 
 def probe_all(path):
     """Streams (with a hash of the extradata), format and packets (with a hash of
-    their bytes) of path."""
+    their bytes, their ticks and file positions) of path."""
     r = run(["ffprobe", "-v", "error", "-show_data_hash", "CRC32", "-show_entries",
-             "packet=stream_index,pts_time,size,data_hash:stream=index,codec_type,duration,extradata_hash:"
+             "packet=stream_index,pts,dts,duration,pos,pts_time,size,data_hash:"
+             "stream=index,codec_type,time_base,duration,extradata_hash:"
              "stream_tags:format=duration:format_tags", "-of", "json", path])
     check(r.returncode == 0, "ffprobe failed on %s: %s" % (path, r.stderr))
     return json.loads(r.stdout)
 
 
-def differences(out, ref):
-    """How out differs from ref: packets (count, sizes, pts), durations, tags,
-    decoder configuration; an empty list when it does not."""
+# Boxes holding other boxes (stsd: after its entry count; an entry: after its
+# fields, see SAMPLE_ENTRY_FIELDS), and the sizes of the fields before the boxes
+# of a sample entry (video 78 bytes, sound 28, 3GPP/MP4 text and others 8).
+CONTAINER_BOXES = {b"moov", b"trak", b"mdia", b"minf", b"stbl", b"dinf", b"edts", b"udta", b"tref", b"mvex",
+                   b"moof", b"traf"}
+SAMPLE_ENTRY_FIELDS = {b"mp4v": 78, b"avc1": 78, b"s263": 78, b"mp4a": 28, b"samr": 28, b"sawb": 28}
+# Chunk tables and the media data: where the packets lie, which the order of the
+# packets across streams decides (see box_differences).
+CHUNK_BOXES = {"stco", "co64", "stsc", "mdat"}
+
+
+def read_boxes(data, start=0, end=None, path=()):
+    """The boxes of data[start:end] and those inside them, in file order: each
+    (path of box types from the top, body bytes). Only the boxes above hold
+    others; a sample entry's body is its fields, its boxes are listed after it."""
+    end = len(data) if end is None else end
+    boxes = []
+    while start + 8 <= end:
+        size, kind = int.from_bytes(data[start:start + 4], "big"), data[start + 4:start + 8]
+        head = 8
+        if size == 1:
+            size, head = int.from_bytes(data[start + 8:start + 16], "big"), 16
+        elif size == 0:
+            size = end - start
+        check(size >= head and start + size <= end, "box %r at %d has a bad size %d" % (kind, start, size))
+        body_start, body_end, here = start + head, start + size, path + (kind.decode("latin-1"),)
+        if kind in CONTAINER_BOXES:
+            boxes.append((here, b""))
+            boxes += read_boxes(data, body_start, body_end, here)
+        elif kind == b"stsd":
+            boxes.append((here, data[body_start:body_start + 8]))
+            boxes += read_boxes(data, body_start + 8, body_end, here)
+        elif kind in SAMPLE_ENTRY_FIELDS and len(path) and path[-1] == "stsd":
+            fields = SAMPLE_ENTRY_FIELDS[kind]
+            boxes.append((here, data[body_start:body_start + fields]))
+            boxes += read_boxes(data, body_start + fields, body_end, here)
+        else:
+            boxes.append((here, data[body_start:body_end]))
+        start = body_end
+    return boxes
+
+
+# Inputs whose AAC's nominal bit rate libavformat estimates while probing: with
+# a decoder (ffmpeg's) from the decoded frames, without (our build has none)
+# from the parser's, so the maxBitrate of esds and btrt (which take the larger
+# of it and the average) may differ; everything else of them is compared.
+ESTIMATED_BIT_RATE_INPUTS = {"h264_adts.ts"}
+# Where those fields are: esds after its descriptor heads (4-byte lengths), btrt
+# after bufferSizeDB.
+MAX_BIT_RATE_FIELDS = {"esds": slice(22, 26), "btrt": slice(4, 8)}
+
+
+def without_max_bit_rate(path, body):
+    """body with the maxBitrate field of an AAC entry's esds or btrt zeroed."""
+    field = MAX_BIT_RATE_FIELDS.get(path[-1]) if len(path) > 1 and path[-2] == "mp4a" else None
+    if field is None:
+        return body
+    masked = bytearray(body)
+    masked[field] = bytes(field.stop - field.start)
+    return bytes(masked)
+
+
+def box_differences(out, ref, options, same_packet_order, estimated_bit_rate=False):
+    """How the box tree of out differs from ref's: the same boxes (types, nesting,
+    order) with the same contents, but for the chunk tables and media data
+    (CHUNK_BOXES) where the packets lie in another order across streams (the
+    multiplexer interleaves by start time, ffmpeg by decode time and its own
+    queue), and the free boxes a fragmented recording leaves where its fragments
+    were, with its index after them (the top level is then not compared, nor the
+    chunk tables)."""
+    with open(out, "rb") as f:
+        mine = read_boxes(f.read())
+    with open(ref, "rb") as f:
+        theirs = read_boxes(f.read())
+    fragmented = "--fragment" in options
+    skip = {"free"} | ({"mdat"} if fragmented else set())
+    mine = [b for b in mine if b[0][0] not in skip]
+    theirs = [b for b in theirs if b[0][0] not in skip]
+    if fragmented:
+        mine, theirs = sorted(mine, key=lambda b: b[0][0] != "ftyp"), sorted(theirs, key=lambda b: b[0][0] != "ftyp")
+    tree = lambda boxes: ["/".join(p) for p, _ in boxes]
+    if tree(mine) != tree(theirs):
+        first = next((n for n, (a, b) in enumerate(zip(tree(mine), tree(theirs))) if a != b),
+                     min(len(mine), len(theirs)))
+        return ["box tree differs at box %d: %s, reference %s" %
+                (first, tree(mine)[first:first + 3], tree(theirs)[first:first + 3])]
+    free_chunks = fragmented or not same_packet_order
+    found = []
+    for (path, a), (_, b) in zip(mine, theirs):
+        if path[-1] in CHUNK_BOXES and free_chunks or path[-1] == "mdat":
+            continue
+        if estimated_bit_rate:
+            a, b = without_max_bit_rate(path, a), without_max_bit_rate(path, b)
+        if a != b:
+            at = next((n for n, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+            found.append("box %s: %d bytes, reference %d, first difference at byte %d (%s, reference %s)" %
+                         ("/".join(path), len(a), len(b), at, a[at:at + 8].hex(), b[at:at + 8].hex()))
+    return found
+
+
+def packet_order(probe):
+    """The streams of the packets in the order the file holds them."""
+    return [p["stream_index"] for p in sorted(probe["packets"], key=lambda p: int(p["pos"]))]
+
+
+def differences(out, ref, options=(), inputs=()):
+    """How out differs from ref: packets (count, bytes, ticks: pts, dts and
+    duration in the same time base), durations, tags, decoder configuration, the
+    box tree (see box_differences); an empty list when it does not."""
     got, want = probe_all(out), probe_all(ref)
     found = []
 
@@ -500,7 +636,7 @@ def differences(out, ref):
         return found + ["%d streams, reference %d" % (len(got["streams"]), len(want["streams"]))]
     for g, w in zip(got["streams"], want["streams"]):
         where = "stream %d (%s)" % (w["index"], w["codec_type"])
-        for key in ("codec_type", "extradata_hash", "tags"):
+        for key in ("codec_type", "time_base", "extradata_hash", "tags"):
             if g.get(key) != w.get(key):
                 found.append("%s: %s %s, reference %s" % (where, key, g.get(key), w.get(key)))
         if not near(g.get("duration"), w.get("duration")):
@@ -509,11 +645,14 @@ def differences(out, ref):
         theirs = [p for p in want["packets"] if p["stream_index"] == w["index"]]
         if len(mine) != len(theirs):
             found.append("%s: %d packets, reference %d" % (where, len(mine), len(theirs)))
+        ticks = lambda p: (p.get("pts"), p.get("dts"), p.get("duration"))
         for n, (p, q) in enumerate(zip(mine, theirs)):
-            if p["data_hash"] != q["data_hash"] or not near(p.get("pts_time"), q.get("pts_time")):
-                found.append("%s: packet %d has %s bytes at %s, reference %s at %s" %
-                             (where, n, p["size"], p.get("pts_time"), q["size"], q.get("pts_time")))
+            if p["data_hash"] != q["data_hash"] or ticks(p) != ticks(q):
+                found.append("%s: packet %d has %s bytes at pts, dts, duration %s, reference %s at %s" %
+                             (where, n, p["size"], ticks(p), q["size"], ticks(q)))
                 break
+    found += box_differences(out, ref, options, packet_order(got) == packet_order(want),
+                             bool(ESTIMATED_BIT_RATE_INPUTS.intersection(inputs)))
     # A silent decode, or, where the reference itself is not decoded silently (B-frames
     # in AVI carry decode times only), the same complaints.
     mine, theirs = decode_messages(out), decode_messages(ref)
@@ -562,7 +701,7 @@ class Case:
         """out is ffmpeg's copy of the inputs' streams: durations, packets, tags."""
         ref = self.out("reference.mp4")
         make_reference(self.media, inputs, strict, ref)
-        found = differences(out, ref)
+        found = differences(out, ref, (), inputs)
         os.remove(ref)
         check(not found, "; ".join(found))
 
@@ -646,8 +785,8 @@ class Case:
             return ["%s: no end after 30 s" % label]
         if r.returncode != 0 or r.stderr:
             return ["%s: exit %d: %s" % (label, r.returncode, r.stderr.strip())]
-        make_reference(self.media, inputs, strict, ref)
-        return ["%s: %s" % (label, d) for d in differences(out, ref)]
+        make_reference(self.media, inputs, strict, ref, options)
+        return ["%s: %s" % (label, d) for d in differences(out, ref, options, inputs)]
 
     def bframes_in_avi(self):
         # Every row of BFRAME_CASES against ffmpeg's unpacked copy.
@@ -1121,6 +1260,8 @@ def make_media(media):
             last_pair = max(n for n, frame in enumerate(frames) if frame.count(VOP) == 2)
             frames, keys = frames[:last_pair + 1], keys[:last_pair + 1]
         write_avi_video(os.path.join(media, name), avi, frames, keys)
+    with open(os.path.join(media, CHAPTERS_METADATA), "w") as f:
+        f.write(CHAPTERS_TEXT)
     for name, args in COPIES.items():
         args = [a.replace("{media}", media) for a in args]
         r = run(["ffmpeg", "-y", "-v", "error"] + args + [os.path.join(media, name)])

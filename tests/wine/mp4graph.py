@@ -6,8 +6,9 @@ a file -> tesselmux.ax -> tesselmp4.ax, built through COM).
         the sample and media made by tool_e2e.py, in both of the multiplexer's modes:
         the run completes, the MP4 has the input's streams and decodes silently, no
         temporary file is left, and it has the same streams and packets as
-        tesselmux.exe's output; the input's tags, which the tool copies, the graph
-        does not have (byte identity printed)
+        tesselmux.exe's output, at the same times; the input's tags and stream
+        details (time base, frame rate, bit rate, ...), which the tool copies, the
+        graph does not have (byte identity printed)
     mp4graph.py --graph EXE --media DIR write_failure
         an output in a folder that does not exist: an error event, and no file
 """
@@ -27,13 +28,38 @@ SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 EC_ERRORABORT = 3
 
 
+# What the tool takes from its inputs beyond the multiplexer's track table (the
+# time base, and with it every tick count, the frame rates, nominal bit rate,
+# aspect ratio, field order, disposition) and the graph's writer, which sees only
+# the multiplexer's stream, cannot have: compared apart (see same_times).
+STREAM_DETAILS = ("time_base", "r_frame_rate", "avg_frame_rate", "bit_rate", "sample_aspect_ratio",
+                  "display_aspect_ratio", "field_order", "disposition", "duration_ts", "duration", "start_pts",
+                  "start_time", "max_bit_rate", "extradata_size")
+PACKET_TICKS = ("pts", "dts", "duration", "pts_time", "dts_time", "duration_time")
+
+
 def packets(path):
-    """The streams without their tags, the packets, and the streams' tags."""
+    """The streams without their tags and details, the packets without their
+    ticks, the streams' tags, and each packet's times (seconds)."""
     r = run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "json", path])
     check(r.returncode == 0, "ffprobe failed on %s: %s" % (path, r.stderr))
     doc = json.loads(r.stdout)
     tags = [stream.pop("tags", {}) for stream in doc["streams"]]
-    return doc["streams"], doc["packets"], tags
+    for stream in doc["streams"]:
+        for key in STREAM_DETAILS:
+            stream.pop(key, None)
+    times = [tuple(float(p.get(k, "nan")) for k in ("pts_time", "dts_time")) for p in doc["packets"]]
+    for p in doc["packets"]:
+        for key in PACKET_TICKS:
+            p.pop(key, None)
+    return doc["streams"], doc["packets"], tags, times
+
+
+def same_times(mine, theirs):
+    """Every packet at the same times within the comparison's tolerance (the
+    graph's time base is the track table's rate, the tool's the input's)."""
+    return len(mine) == len(theirs) and all(
+        abs(a - b) <= tool_e2e.TIME_TOLERANCE for p, q in zip(mine, theirs) for a, b in zip(p, q))
 
 
 # Inputs and the multiplexer's mode. In pass-through mode the sources' packets
@@ -61,9 +87,10 @@ def complete(graph, tool, media, work):
         by_tool = os.path.join(work, "%d.tool.%s" % (n, ext))
         r = run(["wine", tool] + paths + options + ["-q", "-o", by_tool], cwd=work)
         check(r.returncode == 0, "tesselmux.exe on %s: %s" % (label, r.stderr))
-        streams, pkts, tags = packets(out)
-        tool_streams, tool_pkts, tool_tags = packets(by_tool)
-        check(streams == tool_streams and pkts == tool_pkts, "%s: not what tesselmux.exe writes" % label)
+        streams, pkts, tags, times = packets(out)
+        tool_streams, tool_pkts, tool_tags, tool_times = packets(by_tool)
+        check(streams == tool_streams and pkts == tool_pkts and same_times(times, tool_times),
+              "%s: not what tesselmux.exe writes" % label)
         # The tool copies the input's tags; in a graph the writer sees only the
         # multiplexer's stream, which carries none, so its tags are libavformat's own.
         for got, want in zip(tags, tool_tags):

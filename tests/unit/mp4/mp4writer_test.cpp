@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "libav/libavlog.h"
 #include "libav/mediaerror.h"
@@ -137,7 +139,8 @@ TEST_F(Mp4Writer, RenamedWhenCompleteWithStreamsOfTheTable) {
     avformat_close_input(&pContext);
 }
 
-// Every MPEG audio layer the configuration can name is written as MPEG-1/2 audio.
+// Every MPEG audio layer the configuration can name is written as MPEG-1/2 audio,
+// without decoder configuration (the multiplexer's 3 bytes are its own).
 TEST_F(Mp4Writer, EachMpegAudioLayer) {
     // 11101 0100 0010 1 LL 00000: 44.1 kHz, stereo, MPEG-1, layer code LL.
     const std::vector<std::vector<BYTE>> configs = {{0xEA, 0x17, 0x00}, {0xEA, 0x16, 0x00}, {0xEA, 0x15, 0x00}};
@@ -166,6 +169,7 @@ TEST_F(Mp4Writer, EachMpegAudioLayer) {
         ASSERT_EQ(pContext->nb_streams, 1u);
         EXPECT_EQ(pContext->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
         EXPECT_EQ(pContext->streams[0]->codecpar->ch_layout.nb_channels, 2);
+        EXPECT_EQ(pContext->streams[0]->codecpar->extradata_size, 0);
         avformat_close_input(&pContext);
         std::remove(output.c_str());
     }
@@ -491,6 +495,90 @@ TEST_F(Mp4Writer, PresentationTimesBecomeCompositionOffsets) {
     for (size_t n = 0; n < 4; ++n) {
         EXPECT_NEAR(shown[n], expectShown[n], 1e-3) << n;
         EXPECT_NEAR(decoded[n], expectDecoded[n], 1e-3) << n;
+    }
+}
+
+// The esds fields of the index-th esds box of path: bufferSizeDB, maxBitrate
+// and avgBitrate (libavformat writes each descriptor length in 4 bytes).
+struct EsdsRates {
+    uint32_t bufferSize = 0, maxBitrate = 0, avgBitrate = 0;
+};
+EsdsRates ReadEsds(const std::string& path, int index) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (f) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find("esds");
+    for (int n = 0; n < index && at != std::string::npos; ++n) at = text.find("esds", at + 4);
+    EsdsRates rates;
+    if (at == std::string::npos || at + 34 > bytes.size()) return rates;
+    auto be = [&](size_t pos, int n) {
+        uint32_t v = 0;
+        for (int k = 0; k < n; ++k) v = v << 8 | bytes[pos + k];
+        return v;
+    };
+    rates.bufferSize = be(at + 23, 3);
+    rates.maxBitrate = be(at + 26, 4);
+    rates.avgBitrate = be(at + 30, 4);
+    return rates;
+}
+
+// What the caller tells of the input streams and the chapters reach the file as
+// ffmpeg's copy writes them: the video timescale from the input's time base (a
+// millisecond clock becomes 16000), the sample aspect ratio (pasp), maxBitrate
+// and bufferSizeDB from the bit rate and CPB properties; chapters with titles.
+// Without them (the default) the track table alone decides.
+TEST_F(Mp4Writer, StreamDetailsAndChaptersAsGiven) {
+    const std::vector<MuxTrack> tracks = Tracks();
+    size_t cbProps = 0;
+    AVCPBProperties* pProps = av_cpb_properties_alloc(&cbProps);
+    ASSERT_TRUE(pProps);
+    pProps->max_bitrate = 900000;
+    pProps->buffer_size = 8 * 20000;
+    const uint8_t* pPropBytes = reinterpret_cast<const uint8_t*>(pProps);
+    StreamDetails video;
+    video.timeBase = {1, 1000};
+    video.avgFrameRate = {25, 1};
+    video.sampleAspect = {16, 11};
+    video.sideData.push_back({AV_PKT_DATA_CPB_PROPERTIES, std::vector<uint8_t>(pPropBytes, pPropBytes + cbProps)});
+    av_free(pProps);
+    StreamDetails audio;
+    audio.bitRate = 128000;
+    const std::vector<Chapter> chapters = {{1, {1, 1000}, 0, 60, {{"title", "One"}}},
+                                           {2, {1, 1000}, 60, 120, {{"title", "Two"}}}};
+    for (bool bDetails : {false, true}) {
+        {
+            CMp4Writer writer(output);
+            if (bDetails) {
+                writer.SetStreamDetails({video, audio});
+                writer.SetChapters(chapters);
+            }
+            writer.Begin({}, tracks);
+            WritePackets(writer, tracks);
+            writer.End();
+        }
+        AVFormatContext* pContext = nullptr;
+        ASSERT_EQ(avformat_open_input(&pContext, output.c_str(), nullptr, nullptr), 0);
+        const AVStream* pVideo = pContext->streams[0];
+        EXPECT_EQ(pVideo->time_base.den, bDetails ? 16000 : 12800) << bDetails;
+        EXPECT_EQ(av_cmp_q(pVideo->sample_aspect_ratio, bDetails ? AVRational{16, 11} : AVRational{0, 1}), 0)
+            << bDetails;
+        ASSERT_EQ(pContext->nb_chapters, bDetails ? 2u : 0u);
+        for (unsigned n = 0; n < pContext->nb_chapters; ++n) {
+            const AVChapter* pChapter = pContext->chapters[n];
+            EXPECT_EQ(av_rescale_q(pChapter->start, pChapter->time_base, {1, 1000}), chapters[n].start) << n;
+            const AVDictionaryEntry* pTitle = av_dict_get(pChapter->metadata, "title", nullptr, 0);
+            EXPECT_STREQ(pTitle ? pTitle->value : "", chapters[n].tags[0].second.c_str()) << n;
+        }
+        avformat_close_input(&pContext);
+        const EsdsRates videoRates = ReadEsds(output, 0), audioRates = ReadEsds(output, 1);
+        EXPECT_EQ(videoRates.maxBitrate, bDetails ? 900000u : videoRates.avgBitrate) << bDetails;
+        EXPECT_EQ(videoRates.bufferSize, bDetails ? 20000u : 0u) << bDetails;
+        EXPECT_EQ(audioRates.maxBitrate, bDetails ? 128000u : audioRates.avgBitrate) << bDetails;
     }
 }
 
