@@ -20,3 +20,7 @@ struct Chapter {
 // tags; false when out of memory (the chapters added so far stay, freed with the
 // context).
 bool AddChapters(const std::vector<Chapter>& chapters, AVFormatContext* pContext);
+
+// Copies every chapter of pFrom (with its tags) onto pTo, as AddChapters adds
+// them; false when out of memory.
+bool CopyChapters(const AVFormatContext* pFrom, AVFormatContext* pTo);

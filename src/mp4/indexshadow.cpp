@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mp4/chapter.h"
 #include "mp4/isobox.h"
 
 namespace {
@@ -46,6 +47,7 @@ int CIndexShadow::Begin(const AVFormatContext* pModel) {
     m_pContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_pContext->strict_std_compliance = pModel->strict_std_compliance;
     if (av_dict_copy(&m_pContext->metadata, pModel->metadata, 0) < 0) return AVERROR(ENOMEM);
+    if (!CopyChapters(pModel, m_pContext.get())) return AVERROR(ENOMEM);
     for (unsigned n = 0; n < pModel->nb_streams; ++n) {
         const AVStream* pFrom = pModel->streams[n];
         AVStream* pStream = avformat_new_stream(m_pContext.get(), nullptr);

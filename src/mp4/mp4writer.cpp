@@ -89,7 +89,7 @@ void CMp4Writer::Begin(const std::vector<BYTE>&, const std::vector<MuxTrack>& tr
     if (tracks.empty()) throw MediaError("the multiplexer sent a track table without tracks");
     for (const MuxTrack& track : tracks) AddTrack(track);
     if (!SetTagsInto(m_FileTags, &m_pContext->metadata)) throw MediaError("out of memory");
-    if (m_tFragment <= 0 && !AddChapters(m_Chapters, m_pContext.get())) throw MediaError("out of memory");
+    if (!AddChapters(m_Chapters, m_pContext.get())) throw MediaError("out of memory");
     // What MP4 holds only unofficially (MPEG audio at 8, 11.025 and 12 kHz) is written.
     m_pContext->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     if (m_tFragment < 0) throw MediaError("a fragment duration of " + std::to_string(m_tFragment) + " is negative");

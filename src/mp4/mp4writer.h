@@ -57,9 +57,9 @@ public:
     // order (see streamdetails.h; fewer than tracks leave the rest as the table
     // gives them). Before Begin.
     void SetStreamDetails(const std::vector<StreamDetails>& details) { m_Details = details; }
-    // The file's chapters (written in plain and fast-start mode; a fragmented
-    // recording has none: its index is made before the chapters could be
-    // written). Before Begin.
+    // The file's chapters: a chapter track (its text samples in the first
+    // fragment of a fragmented recording, whose index is rewritten with it) and
+    // libavformat's chpl. Before Begin.
     void SetChapters(const std::vector<Chapter>& chapters) { m_Chapters = chapters; }
     // On for packets that may come in another order than their decode times across
     // streams (the multiplexer's pass-through mode sends them as the inputs deliver

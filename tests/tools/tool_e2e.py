@@ -274,6 +274,7 @@ REFERENCE_CASES = [
     (["chapters.mkv"], [], False, "mp4"),
     (["chapters.mp4"], [], False, "mp4"),
     (["tone.mp3", "chapters.mkv", "chapters.mp3"], ["--faststart"], False, "mp4"),
+    (["chapters.mp4"], ["--fragment", "0.3"], False, "mp4"),
     (["vbr_mp3.mkv"], [], False, "mp4"),
     (["ntsc.mkv"], [], False, "mp4"),
     (["mpeg4.mp4"], [], False, "mp4"),
