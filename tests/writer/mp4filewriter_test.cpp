@@ -248,13 +248,26 @@ TEST_F(Mp4FileWriter, StopWhileDeliveringPostsNoError) {
         sample.mediaType = type;
     }
     source->SetSamples(samples);
+    // A whole run first, timed, so that the stops below range from at once to past
+    // the end of the frames however fast this machine runs them.
+    const auto tStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(control->Run(), S_OK);
+    LONG whole = 0;
+    ASSERT_EQ(events->WaitForCompletion(10000, &whole), S_OK);
+    const auto tWhole = std::chrono::steady_clock::now() - tStart;
+    ASSERT_EQ(control->Stop(), S_OK);
+    LONG_PTR wholeParam1 = 0, wholeParam2 = 0;
+    while (events->GetEvent(&whole, &wholeParam1, &wholeParam2, 0) == S_OK)
+        events->FreeEventParams(whole, wholeParam1, wholeParam2);
+    std::remove(output.c_str());
+    const auto tStep = tWhole * 3 / 2 / 40;
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int nRuns = 0, nErrors = 0, nCompleted = 0;
     std::string firstError;
-    for (; std::chrono::steady_clock::now() < tEnd; ++nRuns) {
+    for (; std::chrono::steady_clock::now() < tEnd || nRuns < 80; ++nRuns) {
         ASSERT_EQ(control->Run(), S_OK);
         // From at once to past the end of the frames.
-        std::this_thread::sleep_for(std::chrono::microseconds(nRuns % 40 * 40));
+        std::this_thread::sleep_for(tStep * (nRuns % 40));
         ASSERT_EQ(control->Stop(), S_OK);
         LONG code = 0;
         LONG_PTR param1 = 0, param2 = 0;
