@@ -37,10 +37,13 @@ long ReadCount(const std::string& path) {
 }
 
 TEST(KilledRecording, TheTemporaryFilePlaysUpToTheLastFragment) {
-    CTestFolder folder("tm_killed");
-    ASSERT_TRUE(folder.Ok());
+    // The count in a folder of its own: the child replaces it through a second
+    // file, which a kill may leave behind.
+    CTestFolder folder("tm_killed"), counts("tm_killed_count");
+    ASSERT_TRUE(folder.Ok() && counts.Ok());
+    const std::string countPath = counts.Path("count");
     std::wstring command = L"\"" + ChildPath() + L"\" \"" + folder.WidePath("killed.mp4") + L"\" \"" +
-                           folder.WidePath("count") + L"\"";
+                           counts.WidePath("count") + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -48,12 +51,12 @@ TEST(KilledRecording, TheTemporaryFilePlaysUpToTheLastFragment) {
         << GetLastError();
     // Recording: the source has begun to deliver.
     DWORD waited = 0;
-    while (ReadCount(folder.Path("count")) <= 0 && waited < kStartWaitMs &&
+    while (ReadCount(countPath) <= 0 && waited < kStartWaitMs &&
            WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT)
         waited += 50;
-    const bool bRecording = ReadCount(folder.Path("count")) > 0;
+    const bool bRecording = ReadCount(countPath) > 0;
     if (bRecording) Sleep(kRecordMs);
-    const long nDelivered = ReadCount(folder.Path("count"));
+    const long nDelivered = ReadCount(countPath);
     TerminateProcess(process.hProcess, 9);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hThread);
@@ -61,7 +64,7 @@ TEST(KilledRecording, TheTemporaryFilePlaysUpToTheLastFragment) {
     ASSERT_TRUE(bRecording) << "the child did not start recording";
 
     const std::string part = ".killed.mp4." + std::to_string(process.dwProcessId) + ".part";
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{part, "count"})) << "only the temporary file is left";
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{part})) << "only the temporary file is left";
     const FileReadBack file = ReadBack(folder.Path(part));
     ASSERT_TRUE(file.bOpened);
     const StreamReadBack* video = file.Stream(true);
