@@ -79,16 +79,14 @@ HRESULT CMp4Recorder::QueryInnerInterfaces() {
         {m_spMux.Get(), IID_IMpeg4MuxStatus, m_spMuxStatus.OutVoid()},
         {m_spMux.Get(), IID_IMpeg4MuxStatistics, m_spMuxStatistics.OutVoid()},
         {m_spMux.Get(), IID_IMpeg4MuxVersion, m_spMuxVersion.OutVoid()},
-        {m_spWriter.Get(), IID_IFileSinkFilter, m_spWriterSink.OutVoid()},
+        {m_spWriter.Get(), IID_IFileSinkFilter2, m_spWriterSink.OutVoid()},
+        {m_spWriter.Get(), IID_IMp4WriterSettings, m_spWriterSettings.OutVoid()},
     };
     for (const auto& required : kRequired) {
         const HRESULT hr = required.pFrom->QueryInterface(required.iid, required.ppv);
         if (FAILED(hr)) return hr;
         if (!*required.ppv) return E_NOINTERFACE;
     }
-    // Offered by the recorder only when the writer offers them.
-    m_spWriter->QueryInterface(IID_IFileSinkFilter2, m_spWriterSink2.OutVoid());
-    m_spWriter->QueryInterface(IID_IMp4WriterSettings, m_spWriterSettings.OutVoid());
     return S_OK;
 }
 
@@ -103,7 +101,7 @@ STDMETHODIMP CMp4Recorder::NonDelegatingQueryInterface(REFIID riid, void** ppv) 
     if (IsEqualGUID(riid, IID_IMpeg4MuxStatistics))
         return GetInterface(static_cast<IMpeg4MuxStatistics*>(this), ppv);
     if (IsEqualGUID(riid, IID_IMpeg4MuxVersion)) return GetInterface(static_cast<IMpeg4MuxVersion*>(this), ppv);
-    if (IsEqualGUID(riid, IID_IMp4WriterSettings) && m_spWriterSettings)
+    if (IsEqualGUID(riid, IID_IMp4WriterSettings))
         return GetInterface(static_cast<IMp4WriterSettings*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }

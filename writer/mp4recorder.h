@@ -6,11 +6,11 @@
 // The graph sees only the recorder: its input pins are faces of the multiplexer's
 // inputs (CRecorderPin), listed as the connected ones and one free one.
 //
-// Interfaces: IBaseFilter; IFileSinkFilter and IFileSinkFilter2 (the writer's
-// name; the writer always replaces the file); IAMFilterMiscFlags (a renderer);
-// IMediaSeeking, IMpeg4MuxSettings, IMpeg4MuxStatus, IMpeg4MuxStatistics and
-// IMpeg4MuxVersion of the multiplexer, and IMp4WriterSettings of the writer when
-// it offers it, each answered by the recorder and passed on.
+// Interfaces: IBaseFilter; IFileSinkFilter, IFileSinkFilter2 and
+// IMp4WriterSettings of the writer (its name, mode and settings); IAMFilterMiscFlags
+// (a renderer); IMediaSeeking, IMpeg4MuxSettings, IMpeg4MuxStatus,
+// IMpeg4MuxStatistics and IMpeg4MuxVersion of the multiplexer; each answered by
+// the recorder and passed on.
 //
 // State changes go to the writer first and the multiplexer second, except Run,
 // which runs the multiplexer first and the writer last; the clock goes to both.
@@ -70,9 +70,7 @@ public:
 
     const AMOVIESETUP_FILTER* GetSetupData() override;
 
-    // IFileSinkFilter, the writer's. IFileSinkFilter2: the writer's when it offers
-    // it; otherwise GetMode answers AM_FILE_OVERWRITE (a run replaces the file)
-    // and SetMode takes 0 and AM_FILE_OVERWRITE, E_INVALIDARG for other flags.
+    // IFileSinkFilter and IFileSinkFilter2, the writer's.
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP SetMode(DWORD dwFlags) override;
@@ -111,7 +109,7 @@ public:
     STDMETHODIMP GetStatisticsCallback(CMuxStatisticsCallback** ppCallback) override;
     STDMETHODIMP GetVersionLabel(char* pszLabel, int cbLabel) override;
 
-    // IMp4WriterSettings, the writer's (offered only when the writer offers it).
+    // IMp4WriterSettings, the writer's.
     STDMETHODIMP SetStopAction(DWORD action) override;
     STDMETHODIMP GetStopAction(DWORD* pAction) override;
     STDMETHODIMP SetFragmentDuration(REFERENCE_TIME tFragment) override;
@@ -149,9 +147,8 @@ private:
     CComRef<IMpeg4MuxStatus> m_spMuxStatus;
     CComRef<IMpeg4MuxStatistics> m_spMuxStatistics;
     CComRef<IMpeg4MuxVersion> m_spMuxVersion;
-    CComRef<IFileSinkFilter> m_spWriterSink;
-    CComRef<IFileSinkFilter2> m_spWriterSink2;        // empty when the writer has none
-    CComRef<IMp4WriterSettings> m_spWriterSettings;   // empty when the writer has none
+    CComRef<IFileSinkFilter2> m_spWriterSink;
+    CComRef<IMp4WriterSettings> m_spWriterSettings;
     // Every pin ever made (one per multiplexer input, kept for the recorder's
     // lifetime, since the application may hold one); the listed ones, no
     // ownership. Both under m_csFilter.

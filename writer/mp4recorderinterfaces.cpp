@@ -11,17 +11,9 @@ STDMETHODIMP CMp4Recorder::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt
     return m_spWriterSink->GetCurFile(ppszFileName, pmt);
 }
 
-STDMETHODIMP CMp4Recorder::SetMode(DWORD dwFlags) {
-    if (m_spWriterSink2) return m_spWriterSink2->SetMode(dwFlags);
-    return (dwFlags & ~static_cast<DWORD>(AM_FILE_OVERWRITE)) == 0 ? S_OK : E_INVALIDARG;
-}
+STDMETHODIMP CMp4Recorder::SetMode(DWORD dwFlags) { return m_spWriterSink->SetMode(dwFlags); }
 
-STDMETHODIMP CMp4Recorder::GetMode(DWORD* pdwFlags) {
-    if (m_spWriterSink2) return m_spWriterSink2->GetMode(pdwFlags);
-    if (!pdwFlags) return E_POINTER;
-    *pdwFlags = AM_FILE_OVERWRITE;
-    return S_OK;
-}
+STDMETHODIMP CMp4Recorder::GetMode(DWORD* pdwFlags) { return m_spWriterSink->GetMode(pdwFlags); }
 
 // ---- IMediaSeeking ----------------------------------------------------------------------
 
@@ -79,7 +71,7 @@ STDMETHODIMP CMp4Recorder::GetVersionLabel(char* pszLabel, int cbLabel) {
     return m_spMuxVersion->GetVersionLabel(pszLabel, cbLabel);
 }
 
-// ---- IMp4WriterSettings (queried only when the writer has it) ---------------------------
+// ---- IMp4WriterSettings -----------------------------------------------------------------
 
 STDMETHODIMP CMp4Recorder::SetStopAction(DWORD action) { return m_spWriterSettings->SetStopAction(action); }
 STDMETHODIMP CMp4Recorder::GetStopAction(DWORD* pAction) { return m_spWriterSettings->GetStopAction(pAction); }

@@ -227,9 +227,8 @@ TEST_F(Mp4Recorder, ListsTheConnectedInputsAndOneFreeInput) {
 }
 
 // A stop before the sources' end, then a run to the end. The writer's stop action
-// decides the stopped run's file: once the writer offers IMp4WriterSettings (the
-// recorder then offers it too) its default keeps what was received; a writer
-// without it leaves no file after a stop, as this branch's does.
+// (IMp4WriterSettings, which the recorder passes on) decides the stopped run's
+// file: its default keeps what was received.
 TEST_F(Mp4Recorder, StopBeforeTheEndThenARunToTheEnd) {
     ASSERT_EQ(ConnectToFreeInput(video), S_OK);
     ASSERT_EQ(ConnectToFreeInput(audio), S_OK);
@@ -241,15 +240,12 @@ TEST_F(Mp4Recorder, StopBeforeTheEndThenARunToTheEnd) {
     ASSERT_EQ(control->Stop(), S_OK);
     for (LONG code : PendingEvents()) EXPECT_NE(code, EC_ERRORABORT);
     CComRef<IMp4WriterSettings> settings;
-    if (SUCCEEDED(recorder->QueryInterface(IID_IMp4WriterSettings, settings.OutVoid()))) {
-        DWORD action = MP4_STOP_DISCARD;
-        EXPECT_EQ(settings->GetStopAction(&action), S_OK);
-        EXPECT_EQ(action, static_cast<DWORD>(MP4_STOP_KEEP));
-        EXPECT_EQ(folder.Files(), std::vector<std::string>{"out.mp4"});
-        EXPECT_EQ(StreamsIn(output).size(), 2u);
-    } else {
-        EXPECT_TRUE(folder.Files().empty()) << folder.Files()[0];
-    }
+    ASSERT_EQ(recorder->QueryInterface(IID_IMp4WriterSettings, settings.OutVoid()), S_OK);
+    DWORD action = MP4_STOP_DISCARD;
+    EXPECT_EQ(settings->GetStopAction(&action), S_OK);
+    EXPECT_EQ(action, static_cast<DWORD>(MP4_STOP_KEEP));
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"out.mp4"});
+    EXPECT_EQ(StreamsIn(output).size(), 2u);
 
     video->SetEndOfStream(true);
     audio->SetEndOfStream(true);
