@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/strings.h"
+#include "stream/bytes.h"
 
 namespace {
 
@@ -11,23 +12,15 @@ const BYTE kTag[4] = {'T', 'M', 'F', 'W'};
 const DWORD kVersion = 1;
 
 void PutU32(std::vector<BYTE>* pBytes, DWORD value) {
-    for (int n = 0; n < 4; ++n) pBytes->push_back(static_cast<BYTE>(value >> (8 * n)));
+    BYTE bytes[4];
+    StoreLe32(bytes, value);
+    pBytes->insert(pBytes->end(), bytes, bytes + 4);
 }
 
 void PutI64(std::vector<BYTE>* pBytes, LONGLONG value) {
-    const ULONGLONG bits = static_cast<ULONGLONG>(value);
-    for (int n = 0; n < 8; ++n) pBytes->push_back(static_cast<BYTE>(bits >> (8 * n)));
-}
-
-DWORD GetU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-
-LONGLONG GetI64(const BYTE* p) {
-    ULONGLONG bits = 0;
-    for (int n = 7; n >= 0; --n) bits = bits << 8 | p[n];
-    return static_cast<LONGLONG>(bits);
+    BYTE bytes[8];
+    StoreLe64(bytes, static_cast<uint64_t>(value));
+    pBytes->insert(pBytes->end(), bytes, bytes + 8);
 }
 
 // The offsets of the head's fields.
@@ -50,8 +43,8 @@ std::vector<BYTE> SaveWriterState(const Mp4WriterState& state) {
 }
 
 size_t WriterStateSize(const BYTE* head) {
-    if (std::memcmp(head, kTag, sizeof(kTag)) != 0 || GetU32(head + kAtVersion) != kVersion) return 0;
-    const DWORD cbName = GetU32(head + kWriterStateHeadSize - 4);
+    if (std::memcmp(head, kTag, sizeof(kTag)) != 0 || LoadLe32(head + kAtVersion) != kVersion) return 0;
+    const DWORD cbName = LoadLe32(head + kWriterStateHeadSize - 4);
     if (cbName > kWriterStateLongestName) return 0;
     return kWriterStateHeadSize + cbName;
 }
@@ -66,10 +59,10 @@ HRESULT ParseWriterState(const std::vector<BYTE>& bytes, Mp4WriterState* pState)
     if (bytes.size() < cb) return STG_E_READFAULT;
     if (bytes.size() > cb) return VFW_E_INVALID_FILE_FORMAT;
     Mp4WriterState state;
-    state.mode = GetU32(p + kAtMode);
-    state.stopAction = GetU32(p + kAtStop);
-    state.tFragment = GetI64(p + kAtFragment);
-    const DWORD fast = GetU32(p + kAtFast), offsets = GetU32(p + kAtOffsets);
+    state.mode = LoadLe32(p + kAtMode);
+    state.stopAction = LoadLe32(p + kAtStop);
+    state.tFragment = static_cast<LONGLONG>(LoadLe64(p + kAtFragment));
+    const DWORD fast = LoadLe32(p + kAtFast), offsets = LoadLe32(p + kAtOffsets);
     if ((state.mode & ~static_cast<DWORD>(AM_FILE_OVERWRITE)) != 0 || state.stopAction > MP4_STOP_DISCARD ||
         state.tFragment < 0 || fast > 1 || offsets > 1)
         return VFW_E_INVALID_FILE_FORMAT;
