@@ -2,6 +2,8 @@
 // thread library natively.
 #include "sync.h"
 
+#include "thread.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,6 +100,15 @@ void FutexWake(std::atomic<int>* pWord, int nThreads) {
     syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAKE_PRIVATE, nThreads, nullptr, nullptr, 0);
 }
 
+// Tells the processor this thread is waiting for a word to change.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 }  // namespace
 
 CCritSec::CCritSec() = default;
@@ -146,12 +157,25 @@ void CCritSec::Unlock() {
     if (m_state.exchange(0, std::memory_order_release) == 2) WakeOneWaiter();
 }
 
-// Marks the lock as waited for and sleeps while it stays taken and marked. A
+// With more than one processor to run on, first watches the lock for a short
+// while: the locks here are held for a few microseconds, less than a sleep and a
+// wake-up cost, and a holder on another processor lets go meanwhile. A lock taken
+// while watching is taken unmarked; a sleeper that wakes finds it taken and marks
+// it again, so no wake-up is lost.
+// Then marks the lock as waited for and sleeps while it stays taken and marked. A
 // thread that takes the lock here keeps the mark (others may still sleep), so its
 // release wakes the next sleeper; when none sleeps, that costs one needless wake
 // call. No wake-up is lost: the kernel checks the word and queues the sleeper in
 // one step, and every release that follows a mark makes a wake call.
 void CCritSec::WaitUntilFree() {
+    static const int nSpins = UsableProcessorCount() > 1 ? 200 : 0;
+    for (int i = 0; i < nSpins; ++i) {
+        int expected = 0;
+        if (m_state.load(std::memory_order_relaxed) == 0 &&
+            m_state.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        CpuRelax();
+    }
     while (m_state.exchange(2, std::memory_order_acquire) != 0) FutexWait(&m_state, 2);
 }
 

@@ -37,7 +37,17 @@ void CThread::Join() {
 
 void SleepMilliseconds(DWORD dwMilliseconds) { Sleep(dwMilliseconds); }
 
+int UsableProcessorCount() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || !process) return 1;
+    int n = 0;
+    for (; process; process &= process - 1) ++n;
+    return n;
+}
+
 #else
+
+#include <sched.h>
 
 #include <chrono>
 #include <new>
@@ -63,6 +73,13 @@ void CThread::Join() {
 
 void SleepMilliseconds(DWORD dwMilliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+int UsableProcessorCount() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int n = CPU_COUNT(&set);
+    return n > 0 ? n : 1;
 }
 
 #endif

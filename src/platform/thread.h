@@ -23,3 +23,6 @@ private:
 
 // Sleeps the calling thread.
 void SleepMilliseconds(DWORD dwMilliseconds);
+
+// The processors this process may run on (its affinity), at least 1.
+int UsableProcessorCount();
