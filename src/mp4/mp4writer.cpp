@@ -50,7 +50,8 @@ std::string TemporaryPathFor(const std::string& path) {
 }
 
 CMp4Writer::CMp4Writer(const std::string& path)
-    : m_strPath(path), m_strTemporary(TemporaryPathFor(path)), m_Format(OutputFormatOf(path)) {
+    : m_strPath(path), m_strTemporary(TemporaryPathFor(path)), m_Format(OutputFormatOf(path)), m_pPacket(NewPacket()) {
+    if (!m_pPacket) throw MediaError("out of memory");
     TakeLibavError();
     AVFormatContext* pContext = nullptr;
     int result = avformat_alloc_output_context2(&pContext, nullptr, MuxerNameOf(m_Format), m_strTemporary.c_str());
@@ -163,8 +164,9 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     // The payload is written straight from the renderer's sample: a packet that
     // borrows the bytes (no reference-counted buffer), written at once unless the
     // packets need libavformat's interleaving queue (which copies them).
-    const AVPacketHolder pPacket = NewPacket();
-    if (!pPacket) throw MediaError("out of memory");
+    // Back to the defaults: the last write left it borrowing or blank.
+    AVPacket* const pPacket = m_pPacket.get();
+    av_packet_unref(pPacket);
     pPacket->data = const_cast<uint8_t*>(packet.pPayload);
     pPacket->size = static_cast<int>(packet.cbPayload);
     const AVRational timeBase = pTrack->pStream->time_base;
@@ -189,10 +191,11 @@ void CMp4Writer::Packet(const MuxTrack& track, const MuxPacketView& packet, cons
     TakeLibavError();
     // The shadow first: av_write_frame leaves the packet as it is, the interleaving
     // queue takes it over.
-    int result = m_pShadow ? m_pShadow->Packet(pPacket.get(), timeBase) : 0;
+    int result = m_pShadow ? m_pShadow->Packet(pPacket, timeBase) : 0;
     if (result >= 0)
-        result = m_bOrderByDecodeTime ? av_interleaved_write_frame(m_pContext.get(), pPacket.get())
-                                      : av_write_frame(m_pContext.get(), pPacket.get());
+        result = m_bOrderByDecodeTime ? av_interleaved_write_frame(m_pContext.get(), pPacket)
+                                      : av_write_frame(m_pContext.get(), pPacket);
+    av_packet_unref(pPacket);
     // A fragment the packet completed goes to the file now (between fragments the
     // muxer holds the samples itself and the context's buffer is empty).
     if (result >= 0 && m_pShadow) result = m_Output.Flush();

@@ -131,6 +131,7 @@ private:
     OutputFormat m_Format;  // by the output's extension
     CBackgroundOutput m_Output;  // the temporary file, written on a thread of its own
     AVOutputHolder m_pContext;  // null once closed
+    AVPacketHolder m_pPacket;   // the one packet each Packet fills (borrowing the payload)
     std::vector<OutputTrack> m_Tracks;
     MetadataTags m_FileTags;
     std::vector<MetadataTags> m_TrackTags;

@@ -6,6 +6,7 @@
 
 // Natively (glibc): blocks up to 32 MiB come from the heap rather than from a
 // mapping of their own, and up to 64 MiB of free memory is kept at a heap's top
-// (both fixed, so the allocator's own adjustment no longer moves them). A no-op
-// on Windows, whose heap keeps freed blocks by itself. Call once, first thing.
+// (both fixed, so the allocator's own adjustment no longer moves them); small
+// blocks are freed straight into the bins, with no fast bins to merge later. A
+// no-op on Windows, whose heap keeps freed blocks by itself. Call once, first thing.
 void KeepFreedMemoryForReuse();
