@@ -10,6 +10,7 @@
 #include "libav/libavlog.h"
 #include "mp4/mp4writer.h"
 #include "platform/allocator.h"
+#include "platform/thread.h"
 #include "source/streamselect.h"
 #include "tools/inputdetails.h"
 #include "tools/inspectprinter.h"
@@ -69,7 +70,7 @@ int Run(const ToolOptions& options) {
     else
         pSink = MakeWriter(output, inputs, options);
     run.SetPassThrough(options.bPassThrough);
-    for (SelectedInput& input : inputs) run.AddSource(std::move(input));
+    run.AddSources(std::move(inputs), UsableProcessorCount());
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);

@@ -18,6 +18,7 @@
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
 #include "tools/muxmodule.h"
+#include "tools/sourcegroups.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -70,25 +71,48 @@ void CMuxRun::SetPassThrough(bool bPassThrough) {
     if (FAILED(hr)) throw ToolError("cannot set the multiplexer's mode: " + HResultText(hr));
 }
 
-void CMuxRun::AddSource(SelectedInput input) {
-    const std::string path = input.pFile->Path();
-    std::vector<FileSourceStream> streams;
-    for (int index : input.streams) {
-        FileSourceStream stream{index, CMediaType()};
-        const HRESULT hr = MakeSourceMediaType(SourceFormatOf(path, input.pFile->Stream(index)), &stream.mt);
-        if (FAILED(hr))
-            throw ToolError("cannot describe " + path + " stream " + std::to_string(index) + ": " + HResultText(hr));
-        streams.push_back(std::move(stream));
+FileSourceStream CMuxRun::SourceStream(const SelectedInput& input, int index) {
+    const std::string& path = input.pFile->Path();
+    FileSourceStream stream{index, CMediaType()};
+    const HRESULT hr = MakeSourceMediaType(SourceFormatOf(path, input.pFile->Stream(index)), &stream.mt);
+    if (FAILED(hr))
+        throw ToolError("cannot describe " + path + " stream " + std::to_string(index) + ": " + HResultText(hr));
+    return stream;
+}
+
+void CMuxRun::AddSources(std::vector<SelectedInput> inputs, int nThreads) {
+    std::vector<int64_t> sizes;
+    for (const SelectedInput& input : inputs) sizes.push_back(avio_size(input.pFile->Context()->pb));
+    const std::vector<int> groups = GroupInputs(sizes, nThreads);
+    // Where each input's pins are: its source and the first pin's number there.
+    std::vector<std::pair<size_t, int>> placeOf(inputs.size());
+    std::vector<std::string> paths;
+    std::vector<std::vector<FileSourceInput>> grouped(*std::max_element(groups.begin(), groups.end()) + 1);
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        FileSourceInput file;
+        for (int index : inputs[n].streams) file.streams.push_back(SourceStream(inputs[n], index));
+        std::vector<FileSourceInput>& group = grouped[groups[n]];
+        int nFirstPin = 0;
+        for (const FileSourceInput& other : group) nFirstPin += static_cast<int>(other.streams.size());
+        placeOf[n] = {m_Sources.size() + groups[n], nFirstPin};
+        paths.push_back(inputs[n].pFile->Path());
+        file.pFile = std::move(inputs[n].pFile);
+        group.push_back(std::move(file));
     }
-    m_Sources.push_back(HoldReference(new CFileSource(std::move(input.pFile), streams, m_pGate)));
-    CFileSource* pSource = m_Sources.back().Get();
-    AddFilter(pSource, FormatNumberedName(L"source ", static_cast<long>(m_Sources.size())));
-    for (int n = 0; n < pSource->GetPinCount(); ++n) {
-        const std::string name = path + " stream " + std::to_string(streams[n].index);
-        CComRef<IPin> input = FindFirstPin(m_pMux.Get(), PINDIR_INPUT, PinChoice::Unconnected);
-        if (!input) throw ToolError("the multiplexer has no free input for " + name);
-        const HRESULT hr = m_pGraph->ConnectDirect(pSource->OutputPin(n), input.Get(), nullptr);
-        if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+    for (std::vector<FileSourceInput>& group : grouped) {
+        m_Sources.push_back(HoldReference(new CFileSource(std::move(group), m_pGate)));
+        AddFilter(m_Sources.back().Get(), FormatNumberedName(L"source ", static_cast<long>(m_Sources.size())));
+    }
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        CFileSource* pSource = m_Sources[placeOf[n].first].Get();
+        for (size_t s = 0; s < inputs[n].streams.size(); ++s) {
+            const std::string name = paths[n] + " stream " + std::to_string(inputs[n].streams[s]);
+            CComRef<IPin> input = FindFirstPin(m_pMux.Get(), PINDIR_INPUT, PinChoice::Unconnected);
+            if (!input) throw ToolError("the multiplexer has no free input for " + name);
+            const HRESULT hr = m_pGraph->ConnectDirect(
+                pSource->OutputPin(placeOf[n].second + static_cast<int>(s)), input.Get(), nullptr);
+            if (FAILED(hr)) throw ToolError("the multiplexer refused " + name + ": " + HResultText(hr));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
-// CMuxRun: one run of the multiplexer in the host's filter graph — a source
-// filter per input file, its pins on the multiplexer's inputs, the sources kept in
-// step by one CLeadGate, the renderer on its
+// CMuxRun: one run of the multiplexer in the host's filter graph — the input
+// files shared out over source filters (one streaming thread each, no more than
+// the processors), their pins on the multiplexer's inputs in the order of the
+// inputs, the sources kept in step by one CLeadGate, the renderer on its
 // output — from building the graph to EC_COMPLETE. Every method throws ToolError
 // with an error line on a failure; the destructor stops and releases everything.
 #pragma once
@@ -15,6 +16,7 @@
 #include "tools/progressbar.h"
 
 class CFileSource;
+struct FileSourceStream;
 class CLeadGate;
 class CMuxRenderer;
 class CPacketSink;
@@ -31,9 +33,11 @@ public:
     std::string Version();
     // Sets the multiplexer's delivery mode (before the run).
     void SetPassThrough(bool bPassThrough);
-    // A source for the input, which it takes over, with one pin per selected
-    // stream, each connected to the multiplexer's first free input.
-    void AddSource(SelectedInput input);
+    // Sources for the inputs, which it takes over, read by at most nThreads
+    // streaming threads (GroupInputs), with one pin per selected stream, each
+    // connected to the multiplexer's first free input, the inputs' streams in
+    // their order.
+    void AddSources(std::vector<SelectedInput> inputs, int nThreads);
     // Connects a renderer feeding pSink (not owned; it must outlive the run) to
     // the multiplexer's output; it reads composition offsets from the media
     // times, as the tool's sources set them.
@@ -46,6 +50,8 @@ public:
 
 private:
     void AddFilter(IBaseFilter* pFilter, const std::wstring& name);
+    // The pin's stream and type, for stream index of input.
+    static FileSourceStream SourceStream(const SelectedInput& input, int index);
     // Draws the multiplexer's position over its duration; bComplete draws the end.
     void UpdateProgress(CProgressBar* pProgress, bool bComplete);
     // The first failure of the run that was recorded, or empty.

@@ -31,6 +31,8 @@ protected:
     // The thread's body: delivers until done or until StopRequested().
     virtual void Stream() = 0;
     bool StopRequested() const { return m_bStopRequested.load(); }
+    // The flag behind StopRequested(), for loops that check it on every step.
+    const std::atomic<bool>& StopFlag() const { return m_bStopRequested; }
 
     CCritSec m_csFilter;
 

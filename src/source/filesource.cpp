@@ -1,11 +1,7 @@
-// CFileSource: the filter, its pins and the streaming thread that reads the file.
+// CFileSource: the filter, its files and the streaming thread that reads them.
 #include "source/filesource.h"
 
-#include <new>
-
 #include "libav/holders.h"
-#include "libav/libavlog.h"
-#include "libav/mediaerror.h"
 #include "platform/hresulttext.h"
 
 // The source's class id, private to the applications that make it (never registered):
@@ -15,40 +11,53 @@ static constexpr GUID CLSID_TesselmuxFileSource = {0x8e0b4c61, 0x2d7a, 0x4c1f,
 
 namespace {
 
-std::vector<int> IndexesOf(const std::vector<FileSourceStream>& streams) {
-    std::vector<int> indexes;
-    for (const FileSourceStream& stream : streams) indexes.push_back(stream.index);
-    return indexes;
+std::vector<FileSourceInput> OneInput(std::unique_ptr<CMediaFile> pFile, const std::vector<FileSourceStream>& streams) {
+    std::vector<FileSourceInput> inputs(1);
+    inputs[0].pFile = std::move(pFile);
+    inputs[0].streams = streams;
+    return inputs;
+}
+
+// "Stream N" for the pins of a filter with one file, "Stream F:N" with several.
+std::wstring PinPrefix(size_t nFiles, size_t nFile) {
+    return nFiles == 1 ? std::wstring(L"Stream ") : L"Stream " + std::to_wstring(nFile) + L":";
 }
 
 }  // namespace
 
-CFileSource::CFileSource(std::unique_ptr<CMediaFile> pFile, const std::vector<FileSourceStream>& streams,
-                         std::shared_ptr<CLeadGate> pGate)
+CFileSource::CFileSource(std::vector<FileSourceInput> inputs, std::shared_ptr<CLeadGate> pGate)
     : CSourceFilter(L"CFileSource", nullptr, CLSID_TesselmuxFileSource),
-      m_pFile(std::move(pFile)),
-      m_Timeline(TimelineOfFile(m_pFile->Context())),
-      m_PinOfStream(m_pFile->StreamCount(), nullptr),
       m_pGate(std::move(pGate)),
       m_nGateId(m_pGate->Join()) {
-    const int64_t tStart = CopyStartTime(m_pFile->Context(), IndexesOf(streams));
-    for (const FileSourceStream& stream : streams) {
-        m_Pins.push_back(
-            std::make_unique<CFileSourcePin>(this, &m_csFilter, m_pFile->Stream(stream.index), stream.mt, tStart));
-        m_PinOfStream[stream.index] = m_Pins.back().get();
-    }
-    for (int i = 0; i < m_pFile->StreamCount(); ++i) {
-        if (!m_PinOfStream[i]) m_pFile->Stream(i)->discard = AVDISCARD_ALL;
-    }
+    for (size_t n = 0; n < inputs.size(); ++n)
+        m_Files.push_back(std::make_unique<CSourceFile>(this, &m_csFilter, std::move(inputs[n].pFile),
+                                                        inputs[n].streams, PinPrefix(inputs.size(), n)));
 }
+
+CFileSource::CFileSource(std::unique_ptr<CMediaFile> pFile, const std::vector<FileSourceStream>& streams,
+                         std::shared_ptr<CLeadGate> pGate)
+    : CFileSource(OneInput(std::move(pFile), streams), std::move(pGate)) {}
 
 CFileSource::~CFileSource() {
     m_pGate->Cancel(m_nGateId);
     EndStreaming();
 }
 
-CBasePin* CFileSource::GetPin(int n) {
-    return n >= 0 && n < GetPinCount() ? m_Pins[n].get() : nullptr;
+int CFileSource::GetPinCount() {
+    int nPins = 0;
+    for (const auto& pFile : m_Files) nPins += pFile->PinCount();
+    return nPins;
+}
+
+CBasePin* CFileSource::GetPin(int n) { return OutputPin(n); }
+
+CFileSourcePin* CFileSource::OutputPin(int n) const {
+    if (n < 0) return nullptr;
+    for (const auto& pFile : m_Files) {
+        if (n < pFile->PinCount()) return pFile->Pin(n);
+        n -= pFile->PinCount();
+    }
+    return nullptr;
 }
 
 STDMETHODIMP CFileSource::Stop() {
@@ -70,15 +79,14 @@ STDMETHODIMP CFileSource::Pause() {
 }
 
 bool CFileSource::HasConnectedOutput() {
-    for (const auto& pPin : m_Pins) {
-        if (pPin->IsConnected()) return true;
+    for (const auto& pFile : m_Files) {
+        if (pFile->HasConnectedOutput()) return true;
     }
     return false;
 }
 
 void CFileSource::OnStreamStart() {
-    for (const auto& pPin : m_Pins) pPin->Restart();
-    m_Timeline.Restart();
+    for (const auto& pFile : m_Files) pFile->Restart();
     CAutoLock error(&m_csError);
     m_strError.clear();
 }
@@ -90,24 +98,23 @@ std::string CFileSource::StreamError() const {
 
 long CFileSource::DeliveredCount() const {
     long nDelivered = 0;
-    for (const auto& pPin : m_Pins) nDelivered += pPin->DeliveredCount();
+    for (const auto& pFile : m_Files) nDelivered += pFile->DeliveredCount();
     return nDelivered;
 }
 
 void CFileSource::Stream() {
-    // The streams of pins left unconnected are not read out in this run.
-    for (const auto& pPin : m_Pins)
-        m_pFile->Stream(pPin->StreamIndex())->discard = pPin->IsConnected() ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    if (Rewind()) DeliverAll();
+    if (Begin()) DeliverAll();
     m_pGate->Leave(m_nGateId);
 }
 
-bool CFileSource::Rewind() {
-    if (m_bReadBefore && av_seek_frame(m_pFile->Context(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) {
-        Fail("cannot read " + m_pFile->Path() + " again from its start");
-        return false;
+bool CFileSource::Begin() {
+    for (const auto& pFile : m_Files) {
+        std::string error;
+        if (!pFile->Begin(&error)) {
+            Fail(error);
+            return false;
+        }
     }
-    m_bReadBefore = true;
     return true;
 }
 
@@ -117,145 +124,47 @@ bool CFileSource::DeliverAll() {
         Fail("out of memory");
         return false;
     }
-    bool bEnd = false;
     while (!StopRequested()) {
-        if (!ReadAhead(pPacket.get(), &bEnd)) return false;
-        // At the end of the file a pin holding nothing more (not even a VOP left
-        // from unpacking) has ended.
-        if (bEnd) {
-            for (const auto& pPin : m_Pins) {
-                if (pPin->IsConnected() && !pPin->HasPacket() && !pPin->HoldRest()) pPin->EndStream();
-            }
-        }
-        CFileSourcePin* pPin = EarliestPin();
-        if (!pPin) return true;
-        // A stream far ahead sends its next sample now: the others' samples before
-        // it then need not wait for it downstream.
-        if (CFileSourcePin* pAhead = PinFarAhead(pPin->NextStart()))
-            pPin = pAhead;
-        else if (!m_pGate->WaitTurn(m_nGateId, pPin->NextStart()))
-            return false;
+        bool bFailed = false;
+        CSourceFile* pFile = ChooseNext(pPacket.get(), &bFailed);
+        if (!pFile) return !bFailed;
+        const NextSample& next = pFile->Next();
+        if (!next.bAtOnce && !m_pGate->WaitTurn(m_nGateId, next.pPin->NextStart())) return false;
+        if (!Deliver(pFile)) return false;
+    }
+    return false;
+}
+
+CSourceFile* CFileSource::ChooseNext(AVPacket* pPacket, bool* pbFailed) {
+    CSourceFile* pChosen = nullptr;
+    for (const auto& pFile : m_Files) {
         std::string error;
-        const long nPacket = pPin->DeliveredCount() + 1;
-        const HRESULT hr = pPin->DeliverNext(&error);
-        if (!error.empty()) Fail(m_pFile->Path() + ": " + error);
-        // S_FALSE: the multiplexer takes no more data (stopping or flushing). A
-        // failure while the graph runs is a refusal that ends the run.
-        else if (FAILED(hr) && !StopRequested())
-            Fail("the multiplexer refused packet " + std::to_string(nPacket) + " of " + m_pFile->Path() + " stream " +
-                 std::to_string(pPin->StreamIndex()) + ": " + HResultText(hr));
-        if (hr != S_OK) return false;
-    }
-    return false;
-}
-
-bool CFileSource::ReadAhead(AVPacket* pPacket, bool* pbEnd) {
-    while (!StopRequested()) {
-        if (!ReadOwnPackets(pPacket)) return false;
-        if (*pbEnd || !SomePinNeedsPacket()) break;
-        if (CFileSourcePin* pStarved = StarvedPin()) {
-            if (!LetReadOnItsOwn(pStarved)) return false;
-            continue;
+        if (!pFile->PrepareNext(pPacket, StopFlag(), &error)) {
+            Fail(error);
+            *pbFailed = true;
+            return nullptr;
         }
-        // libavformat often gives its reason only in its log, which is kept per
-        // thread: this streaming thread's own, cleared before each read.
-        TakeLibavError();
-        const int result = m_pFile->ReadPacket(pPacket);
-        if (result == AVERROR_EOF) {
-            *pbEnd = true;
-            break;
-        }
-        if (result < 0) {
-            Fail("cannot read " + m_pFile->Path() + ": " + LibavFailureText(result));
-            return false;
-        }
-        CFileSourcePin* pPin = PinOfStream(pPacket->stream_index);
-        const bool bTaken = pPin && TakesFromFile(*pPin);
-        if (bTaken) m_Timeline.Correct(pPacket->stream_index, &pPacket->pts, &pPacket->dts, pPacket->duration);
-        const int held = bTaken ? pPin->Hold(pPacket) : 0;
-        if (held < 0) {
-            av_packet_unref(pPacket);
-            Fail(held == AVERROR(ENOMEM) ? "out of memory"
-                                         : "cannot read " + m_pFile->Path() + " stream " +
-                                               std::to_string(pPacket->stream_index) + ": " + LibavFailureText(held));
-            return false;
-        }
-        av_packet_unref(pPacket);
+        const NextSample& next = pFile->Next();
+        if (!next.pPin) continue;
+        if (next.bAtOnce) return pFile.get();
+        if (!pChosen || next.pPin->NextStart() < pChosen->Next().pPin->NextStart()) pChosen = pFile.get();
     }
-    return true;
+    return pChosen;
 }
 
-bool CFileSource::SomePinNeedsPacket() const {
-    for (const auto& pPin : m_Pins) {
-        if (TakesFromFile(*pPin) && !pPin->HasPacket()) return true;
-    }
-    return false;
-}
-
-bool CFileSource::TakesFromFile(const CFileSourcePin& pin) {
-    return pin.IsConnected() && !pin.Ended() && !pin.ReadsOnItsOwn();
-}
-
-bool CFileSource::ReadOwnPackets(AVPacket* pPacket) {
-    for (const auto& pPin : m_Pins) {
-        if (!pPin->ReadsOnItsOwn() || pPin->Ended() || pPin->HasPacket()) continue;
-        TakeLibavError();
-        const int result = pPin->ReadOwnPacket(pPacket);
-        if (result == AVERROR_EOF) {
-            if (!pPin->HoldRest()) pPin->EndStream();
-        } else if (result < 0) {
-            Fail(result == AVERROR(ENOMEM) ? "out of memory"
-                                           : "cannot read " + m_pFile->Path() + ": " + LibavFailureText(result));
-            return false;
-        }
-    }
-    return true;
-}
-
-CFileSourcePin* CFileSource::StarvedPin() const {
-    CFileSourcePin* pStarved = nullptr;
-    bool bOtherHoldsTooMuch = false;
-    for (const auto& pPin : m_Pins) {
-        if (TakesFromFile(*pPin) && !pPin->HasPacket()) pStarved = pPin.get();
-        if (pPin->HeldSpan() > SOURCE_MAX_HELD_SPAN) bOtherHoldsTooMuch = true;
-    }
-    return bOtherHoldsTooMuch ? pStarved : nullptr;
-}
-
-bool CFileSource::LetReadOnItsOwn(CFileSourcePin* pPin) {
-    try {
-        pPin->ReadOnItsOwn(m_pFile->Path());
-    } catch (const MediaError& error) {
-        Fail(error.what());
-        return false;
-    } catch (const std::bad_alloc&) {
-        Fail("out of memory");
-        return false;
-    }
-    // The file's read passes over the stream from now on.
-    m_pFile->Stream(pPin->StreamIndex())->discard = AVDISCARD_ALL;
-    return true;
-}
-
-CFileSourcePin* CFileSource::EarliestPin() const {
-    CFileSourcePin* pEarliest = nullptr;
-    for (const auto& pPin : m_Pins) {
-        if (pPin->HasPacket() && (!pEarliest || pPin->NextStart() < pEarliest->NextStart())) pEarliest = pPin.get();
-    }
-    return pEarliest;
-}
-
-CFileSourcePin* CFileSource::PinFarAhead(REFERENCE_TIME tEarliest) const {
-    for (const auto& pPin : m_Pins) {
-        if (!pPin->HasPacket() || pPin->NextStart() - tEarliest <= SOURCE_MAX_HELD_SPAN) continue;
-        REFERENCE_TIME tLast = 0;
-        if (!pPin->LastDeliveredStart(&tLast) || tLast <= tEarliest) return pPin.get();
-    }
-    return nullptr;
-}
-
-CFileSourcePin* CFileSource::PinOfStream(int index) const {
-    return index >= 0 && index < static_cast<int>(m_PinOfStream.size()) ? m_PinOfStream[index] : nullptr;
+bool CFileSource::Deliver(CSourceFile* pFile) {
+    CFileSourcePin* pPin = pFile->Next().pPin;
+    std::string error;
+    const long nPacket = pPin->DeliveredCount() + 1;
+    const HRESULT hr = pFile->DeliverNext(&error);
+    const std::string& path = pFile->File().Path();
+    if (!error.empty()) Fail(path + ": " + error);
+    // S_FALSE: the multiplexer takes no more data (stopping or flushing). A
+    // failure while the graph runs is a refusal that ends the run.
+    else if (FAILED(hr) && !StopRequested())
+        Fail("the multiplexer refused packet " + std::to_string(nPacket) + " of " + path + " stream " +
+             std::to_string(pPin->StreamIndex()) + ": " + HResultText(hr));
+    return hr == S_OK;
 }
 
 void CFileSource::Fail(const std::string& message) {

@@ -15,6 +15,7 @@ const LONG kAudioBufferSize = 256 * 1024;
 const LONG kVideoBufferMinimum = 1024 * 1024;
 const LONG kVideoBufferMaximum = 16 << 20;
 const LONG kBufferCount = 4;
+const size_t kSpareCount = 8;  // emptied packets kept for reuse
 
 // The stream's duration in 100 ns units, else the file's; 0 when neither is known.
 REFERENCE_TIME StreamDuration(const AVStream* pStream, const AVFormatContext* pContext) {
@@ -26,17 +27,17 @@ REFERENCE_TIME StreamDuration(const AVStream* pStream, const AVFormatContext* pC
 
 }  // namespace
 
-CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
-                               int64_t fileStart)
-    : CBaseOutputPin(L"CFileSourcePin", pSource, pLock, nullptr,
-                     FormatNumberedName(L"Stream ", pStream->index).c_str()),
+CFileSourcePin::CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const CMediaFile& file, int index,
+                               const CMediaType& mt, int64_t fileStart, const std::wstring& name)
+    : CBaseOutputPin(L"CFileSourcePin", pSource, pLock, nullptr, name.c_str()),
       CSourceSeeking(AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetCurrentPos),
-      m_pStream(pStream),
+      m_pStream(file.Stream(index)),
       m_mt(mt),
-      m_Timer(pStream->time_base, fileStart, pStream->codecpar),
-      m_pConverter(MakePacketConverter(pStream->codecpar)),
-      m_pRetimer(VopRetimerFor(pSource->File().Context(), pStream)) {
-    SetDuration(StreamDuration(pStream, pSource->File().Context()));
+      m_Timer(m_pStream->time_base, fileStart, m_pStream->codecpar),
+      m_pConverter(MakePacketConverter(m_pStream->codecpar)),
+      m_pRetimer(VopRetimerFor(file.Context(), m_pStream)) {
+    SetDuration(StreamDuration(m_pStream, file.Context()));
+    m_Spare.reserve(kSpareCount);
 }
 
 HRESULT CFileSourcePin::CheckRate(double dRate) { return dRate == 1.0 ? S_OK : E_NOTIMPL; }
@@ -105,7 +106,7 @@ bool CFileSourcePin::HoldRest() {
 }
 
 int CFileSourcePin::HoldPacket(AVPacket* pPacket) {
-    HeldPacket held{NewPacket(), SampleTimes()};
+    HeldPacket held{EmptyPacket(), SampleTimes()};
     if (!held.pPacket) return AVERROR(ENOMEM);
     av_packet_move_ref(held.pPacket.get(), pPacket);
     const int cbRead = held.pPacket->size;  // an audio frame's samples follow from it
@@ -119,6 +120,13 @@ int CFileSourcePin::HoldPacket(AVPacket* pPacket) {
     m_Held.push_back(std::move(held));
     m_tLargestHeldSpan = std::max(m_tLargestHeldSpan, HeldSpan());
     return 0;
+}
+
+AVPacketHolder CFileSourcePin::EmptyPacket() {
+    if (m_Spare.empty()) return NewPacket();
+    AVPacketHolder pPacket = std::move(m_Spare.back());
+    m_Spare.pop_back();
+    return pPacket;
 }
 
 REFERENCE_TIME CFileSourcePin::HeldSpan() const {
@@ -169,6 +177,10 @@ HRESULT CFileSourcePin::DeliverNext(std::string* pError) {
         if (SUCCEEDED(hr)) hr = Deliver(pSample);
         pSample->Release();
     }
+    // The payload goes; the packet is used again for a later read (the spares'
+    // room is reserved, so keeping one allocates nothing).
+    av_packet_unref(held.pPacket.get());
+    if (m_Spare.size() < kSpareCount) m_Spare.push_back(std::move(held.pPacket));
     if (hr == S_OK) {
         SetCurrentPosition(tStart);
         ++m_nDelivered;

@@ -15,11 +15,13 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/outputpin.h"
 #include "base/sourceseeking.h"
 #include "libav/holders.h"
 #include "libav/libav.h"
+#include "source/mediafile.h"
 #include "source/packetconverter.h"
 #include "source/streamreader.h"
 #include "source/timestampmap.h"
@@ -29,10 +31,11 @@ class CFileSource;
 
 class CFileSourcePin : public CBaseOutputPin, public CSourceSeeking {
 public:
-    // The pin of pStream (owned by the filter's file), offering mt; fileStart is
-    // the file's start time (AVFormatContext::start_time), which becomes 0.
-    CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const AVStream* pStream, const CMediaType& mt,
-                   int64_t fileStart);
+    // The pin named name of stream index of file (which outlives it), offering
+    // mt; fileStart is the file's start time (AVFormatContext::start_time), which
+    // becomes 0.
+    CFileSourcePin(CFileSource* pSource, CCritSec* pLock, const CMediaFile& file, int index, const CMediaType& mt,
+                   int64_t fileStart, const std::wstring& name);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -99,6 +102,8 @@ private:
     };
     // Holds the packet read or kept, as Hold does, without counting it.
     int HoldPacket(AVPacket* pPacket);
+    // An empty packet: a spare one, else a new one (null when out of memory).
+    AVPacketHolder EmptyPacket();
     // Video: 3 bytes per pixel, at least 1 MiB and at most 16 MiB; audio: 256 KiB.
     LONG BufferSize() const;
 
@@ -106,6 +111,7 @@ private:
     CMediaType m_mt;
     CTimestampMap m_Timer;
     std::deque<HeldPacket> m_Held;  // in the order read
+    std::vector<AVPacketHolder> m_Spare;  // emptied packets of samples delivered, to hold the next ones in
     int64_t m_nTaken = 0;           // packets held since the run began
     REFERENCE_TIME m_tLargestHeldSpan = 0;
     bool m_bDeliveredAny = false;

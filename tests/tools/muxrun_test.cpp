@@ -1,6 +1,7 @@
 // A whole run of the tool's graph (its sources, the multiplexer from its module,
-// its renderer) on two separate minute-long inputs in queued mode: the sources
-// stay in step, so the multiplexer's queues stay short however long the inputs.
+// its renderer) on two separate minute-long inputs in queued mode, read by one
+// streaming thread and by two: the sources stay in step, so the multiplexer's
+// queues stay short however long the inputs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -50,7 +51,9 @@ private:
     const CCountingSink* m_pSink;
 };
 
-TEST(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
+class MuxRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
     const CTempDir tmp("tm_muxrun");
     ASSERT_TRUE(tmp.Ok());
     av_log_set_level(AV_LOG_QUIET);  // the payloads are not real frames
@@ -64,7 +67,7 @@ TEST(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
     {
         CMuxRun run(FindMuxModule());
         std::ostringstream warnings;
-        for (SelectedInput& input : SelectStreams(paths, warnings)) run.AddSource(std::move(input));
+        run.AddSources(SelectStreams(paths, warnings), GetParam());
         run.AddRenderer(&sink);
         CComRef<IMpeg4MuxStatistics> statistics;
         ASSERT_EQ(run.Multiplexer()->QueryInterface(IID_IMpeg4MuxStatistics, statistics.OutVoid()), S_OK);
@@ -81,5 +84,7 @@ TEST(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
     // to 4 video frames); with sources that run freely it is about a thousand.
     EXPECT_LE(meter.nLargest, 8) << "largest queue depth";
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, MuxRun, ::testing::Values(1, 2));
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The file source on small MP4 files that the MP4 writer makes: one read of the
 // file feeding a pin per stream (bytes, times, sync points, order), the pins it
-// makes and their IMediaSeeking, a second run, two sources kept in step by
+// makes and their IMediaSeeking, a second run, one source reading several files
+// in order of start, two sources kept in step by
 // their gate while one of them is slow, what the source holds when a stream
 // starts or ends long before the other, and packed B-frames in AVI.
 #include <gtest/gtest.h>
@@ -71,13 +72,24 @@ public:
     // A source in the graph for the given streams of the file at path.
     CFileSource* AddSource(const std::string& path, const std::vector<int>& indexes,
                            std::shared_ptr<CLeadGate> pGate = std::make_shared<CLeadGate>()) {
-        auto pFile = std::make_unique<CMediaFile>(path);
-        std::vector<FileSourceStream> streams;
+        std::vector<FileSourceInput> inputs;
+        inputs.push_back(Input(path, indexes));
+        return AddSourceOf(std::move(inputs), std::move(pGate));
+    }
+    // The file at path and the given streams of it, for a source.
+    static FileSourceInput Input(const std::string& path, const std::vector<int>& indexes) {
+        FileSourceInput input{std::make_unique<CMediaFile>(path), {}};
         for (int index : indexes) {
-            streams.push_back({index, CMediaType()});
-            EXPECT_EQ(MakeSourceMediaType(ReadStreamFormat(pFile->Stream(index)), &streams.back().mt), S_OK);
+            input.streams.push_back({index, CMediaType()});
+            EXPECT_EQ(MakeSourceMediaType(ReadStreamFormat(input.pFile->Stream(index)), &input.streams.back().mt),
+                      S_OK);
         }
-        CFileSource* pSource = new CFileSource(std::move(pFile), streams, std::move(pGate));
+        return input;
+    }
+    // A source in the graph for the files of inputs, on one streaming thread.
+    CFileSource* AddSourceOf(std::vector<FileSourceInput> inputs,
+                             std::shared_ptr<CLeadGate> pGate = std::make_shared<CLeadGate>()) {
+        CFileSource* pSource = new CFileSource(std::move(inputs), std::move(pGate));
         static_cast<IBaseFilter*>(pSource)->AddRef();
         sources.push_back(pSource);
         EXPECT_EQ(graph->AddFilter(pSource, FormatNumberedName(L"source ", long(sources.size())).c_str()), S_OK);
@@ -220,6 +232,40 @@ TEST_F(FileSource, SecondRunStartsFromTheBeginning) {
     ASSERT_EQ(audio->ReceivedSamples().size(), 4u);
     EXPECT_EQ(audio->ReceivedSamples()[2].tStart, 0);
     EXPECT_EQ(source->DeliveredCount(), 5);
+}
+
+// One source reading three files on its one thread: a pin per stream taken, named
+// by file and stream, every sample in order of its start across all the files,
+// each pin ended once.
+TEST_F(FileSource, OneThreadDeliversSeveralFilesInOrderOfStart) {
+    std::vector<FileSourceInput> inputs;
+    inputs.push_back(Input(MakeFile("video.mp4", 30, 0), {0}));
+    inputs.push_back(Input(MakeFile("audio.mp4", 0, 40), {0}));
+    inputs.push_back(Input(MakeFile("both.mp4", 10, 12), {0, 1}));
+    CFileSource* source = AddSourceOf(std::move(inputs));
+    ASSERT_EQ(source->GetPinCount(), 4);
+    ASSERT_EQ(source->FileCount(), 3);
+    const wchar_t* names[] = {L"Stream 0:0", L"Stream 1:0", L"Stream 2:0", L"Stream 2:1"};
+    std::vector<CTestRenderer*> pins;
+    for (int n = 0; n < 4; ++n) {
+        PIN_INFO info = {};
+        ASSERT_EQ(source->OutputPin(n)->QueryPinInfo(&info), S_OK);
+        EXPECT_EQ(std::wstring(info.achName), names[n]);
+        if (info.pFilter) info.pFilter->Release();
+        pins.push_back(Connect(source->OutputPin(n), n));
+    }
+    EXPECT_EQ(source->OutputPin(4), nullptr);
+    RunToEnd();
+    EXPECT_TRUE(source->StreamError().empty()) << source->StreamError();
+    ASSERT_EQ(arrivals.size(), 30u + 40u + 10u + 12u);
+    for (size_t n = 1; n < arrivals.size(); ++n)
+        EXPECT_LE(arrivals[n - 1].tStart, arrivals[n].tStart) << "arrival " << n << " of pin " << arrivals[n].key;
+    const size_t counts[] = {30, 40, 10, 12};
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(pins[n]->ReceivedSamples().size(), counts[n]) << n;
+        EXPECT_EQ(pins[n]->EndOfStreamCount(), 1) << n;
+    }
+    EXPECT_EQ(source->DeliveredCount(), 92);
 }
 
 // A VOP of a 25-ticks-a-second layer, `seconds` on from its reference at tick
