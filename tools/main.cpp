@@ -20,6 +20,7 @@
 #include "tools/options.h"
 #include "tools/outputpath.h"
 #include "tools/platform/console.h"
+#include "tools/sourcegroups.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -70,7 +71,8 @@ int Run(const ToolOptions& options) {
     else
         pSink = MakeWriter(output, inputs, options);
     run.SetPassThrough(options.bPassThrough);
-    run.AddSources(std::move(inputs), UsableProcessorCount());
+    const int nThreads = SourceThreadCount(InputSizes(inputs), UsableProcessorCount());
+    run.AddSources(std::move(inputs), nThreads);
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);

@@ -81,9 +81,7 @@ FileSourceStream CMuxRun::SourceStream(const SelectedInput& input, int index) {
 }
 
 void CMuxRun::AddSources(std::vector<SelectedInput> inputs, int nThreads) {
-    std::vector<int64_t> sizes;
-    for (const SelectedInput& input : inputs) sizes.push_back(avio_size(input.pFile->Context()->pb));
-    const std::vector<int> groups = GroupInputs(sizes, nThreads);
+    const std::vector<int> groups = GroupInputs(InputSizes(inputs), nThreads);
     // Where each input's pins are: its source and the first pin's number there.
     std::vector<std::pair<size_t, int>> placeOf(inputs.size());
     std::vector<std::string> paths;

@@ -1,6 +1,5 @@
 // CMuxRun: one run of the multiplexer in the host's filter graph — the input
-// files shared out over source filters (one streaming thread each, no more than
-// the processors), their pins on the multiplexer's inputs in the order of the
+// files shared out over source filters (one streaming thread each), their pins on the multiplexer's inputs in the order of the
 // inputs, the sources kept in step by one CLeadGate, the renderer on its
 // output — from building the graph to EC_COMPLETE. Every method throws ToolError
 // with an error line on a failure; the destructor stops and releases everything.
@@ -33,8 +32,8 @@ public:
     std::string Version();
     // Sets the multiplexer's delivery mode (before the run).
     void SetPassThrough(bool bPassThrough);
-    // Sources for the inputs, which it takes over, read by at most nThreads
-    // streaming threads (GroupInputs), with one pin per selected stream, each
+    // Sources for the inputs, which it takes over, read by nThreads streaming
+    // threads at most (GroupInputs), with one pin per selected stream, each
     // connected to the multiplexer's first free input, the inputs' streams in
     // their order.
     void AddSources(std::vector<SelectedInput> inputs, int nThreads);
