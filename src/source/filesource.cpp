@@ -40,6 +40,7 @@ CFileSource::CFileSource(std::unique_ptr<CMediaFile> pFile, const std::vector<Fi
 
 CFileSource::~CFileSource() {
     m_pGate->Cancel(m_nGateId);
+    m_Running.Set();  // a thread waiting for the run goes on to see the stop
     EndStreaming();
 }
 
@@ -62,8 +63,16 @@ CFileSourcePin* CFileSource::OutputPin(int n) const {
 
 STDMETHODIMP CFileSource::Stop() {
     m_pGate->Cancel(m_nGateId);
+    m_Running.Set();  // a thread waiting for the run goes on to see the stop
     const HRESULT hr = CSourceFilter::Stop();
+    m_Running.Reset();
     m_pGate->Reset(m_nGateId);
+    return hr;
+}
+
+STDMETHODIMP CFileSource::Run(REFERENCE_TIME tStart) {
+    const HRESULT hr = CSourceFilter::Run(tStart);
+    if (SUCCEEDED(hr)) m_Running.Set();
     return hr;
 }
 
@@ -103,6 +112,7 @@ long CFileSource::DeliveredCount() const {
 }
 
 void CFileSource::Stream() {
+    m_Running.Wait(INFINITE);
     if (Begin()) DeliverAll();
     m_pGate->Leave(m_nGateId);
 }

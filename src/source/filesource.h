@@ -53,6 +53,12 @@ public:
     // Leaving the stopped state with no pin connected delivers nothing: the filter
     // then holds no other source back.
     STDMETHODIMP Pause() override;
+    // The streaming thread, started by the pause, delivers from the run on: a
+    // sample delivered while paused would pass a multiplexer's pacing before its
+    // Run sets every input's position back to 0, and the next sample of each of
+    // the filter's other streams would then wait out the pacing's time-out, as
+    // no other thread moves those streams on.
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
     // The failure of the last run, as an error line; empty when there was none.
     std::string StreamError() const;
@@ -79,6 +85,7 @@ private:
     std::vector<std::unique_ptr<CSourceFile>> m_Files;
     std::shared_ptr<CLeadGate> m_pGate;
     const int m_nGateId;
+    CEvent m_Running{true};  // manual-reset: set from Run (or a stop) to the next stop
     mutable CCritSec m_csError;  // guards m_strError
     std::string m_strError;
 };

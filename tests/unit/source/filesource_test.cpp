@@ -268,6 +268,31 @@ TEST_F(FileSource, OneThreadDeliversSeveralFilesInOrderOfStart) {
     EXPECT_EQ(source->DeliveredCount(), 92);
 }
 
+// The streaming thread starts with the pause but delivers only once the graph
+// runs (a multiplexer resets its inputs' pacing positions at its Run), and a
+// stop while paused ends it with nothing delivered.
+TEST_F(FileSource, DeliversFromTheRunOnNotWhilePaused) {
+    CFileSource* source = AddSource(MakeFile("paused.mp4", 5, 0), {0});
+    CTestRenderer* video = Connect(source->OutputPin(0), 0);
+    CComRef<IMediaControl> control;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.OutVoid()), S_OK);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(control->Pause(), S_OK) << round;
+        SleepMilliseconds(50);
+        EXPECT_EQ(source->DeliveredCount(), 0) << round;
+        EXPECT_EQ(video->ReceivedSamples().size(), 0u) << round;
+        if (round == 0) EXPECT_EQ(control->Stop(), S_OK);
+    }
+    CComRef<IMediaEvent> events;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.OutVoid()), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    LONG code = 0;
+    EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(video->ReceivedSamples().size(), 5u);
+}
+
 // A VOP of a 25-ticks-a-second layer, `seconds` on from its reference at tick
 // `tick` (below 25), tagged.
 std::vector<BYTE> Vop(int type, int seconds, int tick, bool bCoded, BYTE tag) {
