@@ -16,7 +16,9 @@ index rewritten at the end), the tool with --faststart (the media data moved beh
 the index at the end), `ffmpeg -v error -i IN... -c copy OUT.mp4` (for several
 inputs also with `-map` of every input, since ffmpeg alone copies one video and
 one audio stream), `cp IN... DIR` (the same bytes read and written once: the
-physical limit), and with --baseline another build of the tool (queued) to compare
+physical limit), bench/lavf_remux (libavformat alone doing the tool's work, with
+the same FFmpeg: every stream copied, the inputs read in step, each packet
+written at once; what the tool spends above it is its own), and with --baseline another build of the tool (queued) to compare
 with, --rounds times. It prints the medians of wall time, of CPU time (user and
 system of the child) and of peak RSS, CPU over wall time, the ratios of wall time
 to cp's and ffmpeg's and of RSS (fragments and fast start against the plain tool,
@@ -165,6 +167,8 @@ def run_case(name, inputs, args, out_dir, startup):
                                     sum((["-map", str(n)] for n in range(len(inputs))), []) + ["-c", "copy", out])
     if args.baseline:
         peers["baseline tool"] = pin + [args.baseline, "-q"] + inputs + ["-o", out]
+    if os.path.exists(args.lavf_remux):
+        peers["libavformat alone"] = pin + [args.lavf_remux] + inputs + [out]
     peers["cp"] = pin + ["cp"] + inputs + [copies]
     results = {peer: [] for peer in peers}
     for _ in range(args.rounds):
@@ -193,6 +197,10 @@ def run_case(name, inputs, args, out_dir, startup):
     print("  pass-through / queued wall %.2fx" % (walls["tool --pass-through"] / walls["tool"]))
     print("  --fragment 2 / plain wall %.2fx   --faststart / plain wall %.2fx" % (
         walls["tool --fragment 2"] / walls["tool"], walls["tool --faststart"] / walls["tool"]))
+    if "libavformat alone" in peers:
+        print("  tool / libavformat alone wall %.2fx  CPU %.2fx   (pass-through: wall %.2fx)" % (
+            walls["tool"] / walls["libavformat alone"], cpu["tool"] / cpu["libavformat alone"],
+            walls["tool --pass-through"] / walls["libavformat alone"]))
     if args.baseline:
         print("  tool / baseline tool wall %.2fx  CPU %.2fx" % (walls["tool"] / walls["baseline tool"],
                                                              cpu["tool"] / cpu["baseline tool"]))
@@ -210,6 +218,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "native", "tools", "tesselmux"))
     parser.add_argument("--baseline", help="another build of the tool to run beside it (queued)")
+    parser.add_argument("--lavf-remux", default=os.path.join(ROOT, "build", "native", "bench", "lavf_remux"),
+                        help="libavformat alone doing the tool's work (run when it exists)")
     parser.add_argument("--media", default=os.path.join(ROOT, "build", "native", "bench", "tool_media"))
     parser.add_argument("--output-dir", help="where the outputs are written (default: the media directory)")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each peer per case (at least 5)")
