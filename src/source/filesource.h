@@ -1,14 +1,15 @@
 // CFileSource: a splitter-style source filter for one or more media files. It
 // reads each file once, through one demuxer per file (CSourceFile), on one
 // streaming thread of its own (started when the filter leaves the stopped state
-// with a pin connected), and delivers each packet of a stream it takes to that
-// stream's pin (CFileSourcePin) as one sample with start and stop times and the
-// key-frame flag as sync point; each pin ends with end of stream; a sample the
-// peer refuses with a failure ends the run with an error. Samples leave in order
-// of their start times across all the filter's pins (save a file's stream far
-// ahead of the file's others, see CSourceFile), and a shared CLeadGate keeps the
-// filter in step with the other sources of the run: one thread serving several
-// files keeps them in step with no hand-off between threads.
+// with a pin connected; it delivers from the run on), and delivers each packet
+// of a stream it takes to that stream's pin (CFileSourcePin) as one sample with
+// start and stop times and the key-frame flag as sync point; each pin ends with
+// end of stream; a sample the peer refuses with a failure ends the run with an
+// error. Samples leave in order of their start times across all the filter's
+// pins (save a file's stream far ahead of the file's others, see CSourceFile),
+// and a shared CLeadGate keeps the filter in step with the other sources of the
+// run: one thread serving several files keeps them in step with no hand-off
+// between threads.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/strings.h"
 #include "source/filesource.h"
 #include "stream/compositionoffset.h"
 
