@@ -81,6 +81,7 @@ FileSourceStream CMuxRun::SourceStream(const SelectedInput& input, int index) {
 }
 
 void CMuxRun::AddSources(std::vector<SelectedInput> inputs, int nThreads) {
+    if (inputs.empty()) return;
     const std::vector<int> groups = GroupInputs(InputSizes(inputs), nThreads);
     // Where each input's pins are: its source and the first pin's number there.
     std::vector<std::pair<size_t, int>> placeOf(inputs.size());
