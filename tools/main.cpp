@@ -71,8 +71,9 @@ int Run(const ToolOptions& options) {
     else
         pSink = MakeWriter(output, inputs, options);
     run.SetPassThrough(options.bPassThrough);
-    const int nThreads = SourceThreadCount(InputSizes(inputs), UsableProcessorCount());
-    run.AddSources(std::move(inputs), nThreads);
+    const std::vector<int64_t> sizes = InputSizes(inputs);
+    const std::vector<int> groups = GroupInputs(sizes, SourceThreadCount(sizes, UsableProcessorCount()));
+    run.AddSources(std::move(inputs), groups);
     run.AddRenderer(pSink.get());
     CProgressBar progress(stderr, !options.bQuiet && !options.bInspect && CProgressBar::StderrIsTerminal());
     run.Run(&progress);

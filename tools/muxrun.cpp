@@ -18,7 +18,6 @@
 #include "tesselmux/muxguids.h"
 #include "tesselmux/muxinterfaces.h"
 #include "tools/muxmodule.h"
-#include "tools/sourcegroups.h"
 #include "tools/toolerror.h"
 
 namespace {
@@ -80,9 +79,10 @@ FileSourceStream CMuxRun::SourceStream(const SelectedInput& input, int index) {
     return stream;
 }
 
-void CMuxRun::AddSources(std::vector<SelectedInput> inputs, int nThreads) {
+void CMuxRun::AddSources(std::vector<SelectedInput> inputs, const std::vector<int>& groups) {
     if (inputs.empty()) return;
-    const std::vector<int> groups = GroupInputs(InputSizes(inputs), nThreads);
+    if (groups.size() != inputs.size() || *std::min_element(groups.begin(), groups.end()) < 0)
+        throw ToolError("cannot share the inputs out over the sources");
     // Where each input's pins are: its source and the first pin's number there.
     std::vector<std::pair<size_t, int>> placeOf(inputs.size());
     std::vector<std::string> paths;

@@ -32,11 +32,11 @@ public:
     std::string Version();
     // Sets the multiplexer's delivery mode (before the run).
     void SetPassThrough(bool bPassThrough);
-    // Sources for the inputs, which it takes over, read by nThreads streaming
-    // threads at most (GroupInputs), with one pin per selected stream, each
-    // connected to the multiplexer's first free input, the inputs' streams in
-    // their order.
-    void AddSources(std::vector<SelectedInput> inputs, int nThreads);
+    // Sources for the inputs, which it takes over: one source filter (one
+    // streaming thread) for each group, groups[n] that of input n (from 0, every
+    // group used: GroupInputs), with one pin per selected stream, each connected
+    // to the multiplexer's first free input, the inputs' streams in their order.
+    void AddSources(std::vector<SelectedInput> inputs, const std::vector<int>& groups);
     // Connects a renderer feeding pSink (not owned; it must outlive the run) to
     // the multiplexer's output; it reads composition offsets from the media
     // times, as the tool's sources set them.

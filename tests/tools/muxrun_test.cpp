@@ -16,6 +16,7 @@
 #include "testmedia.h"
 #include "tools/muxmodule.h"
 #include "tools/muxrun.h"
+#include "tools/sourcegroups.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ TEST_P(MuxRun, QueuedRunOfLongInputsKeepsTheQueuesShort) {
     {
         CMuxRun run(FindMuxModule());
         std::ostringstream warnings;
-        run.AddSources(SelectStreams(paths, warnings), GetParam());
+        std::vector<SelectedInput> inputs = SelectStreams(paths, warnings);
+        const std::vector<int> groups = GroupInputs(InputSizes(inputs), GetParam());
+        run.AddSources(std::move(inputs), groups);
         run.AddRenderer(&sink);
         CComRef<IMpeg4MuxStatistics> statistics;
         ASSERT_EQ(run.Multiplexer()->QueryInterface(IID_IMpeg4MuxStatistics, statistics.OutVoid()), S_OK);
